@@ -1,0 +1,99 @@
+#include "bench_support.h"
+
+#include "book_generator.h"
+#include "common/ui/theme.h"
+#include "storage/app_paths.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+std::vector<BenchRegistration>& registrations()
+{
+    static std::vector<BenchRegistration> list;
+    return list;
+}
+
+QTemporaryDir& scratch()
+{
+    static QTemporaryDir dir;
+    return dir;
+}
+
+}  // namespace
+
+BenchRegistrar::BenchRegistrar(BenchRegistration registration)
+{
+    registrations().push_back(std::move(registration));
+}
+
+QList<qint64> bench_sizes()
+{
+    QString text = qEnvironmentVariable("TEVERIN_BENCH_SIZES");
+    if (text.isEmpty())
+        text = QStringLiteral("10000,100000,1000000");
+    QList<qint64> sizes;
+    for (const QString& part : text.split(u',', Qt::SkipEmptyParts))
+        sizes.append(part.trimmed().toLongLong());
+    return sizes;
+}
+
+QString bench_database(qint64 entries)
+{
+    QString folder = qEnvironmentVariable("TEVERIN_BENCH_DATA");
+    if (folder.isEmpty())
+        folder = QStringLiteral("bench-data");
+    QDir().mkpath(folder);
+    const QString path = QDir(folder).absoluteFilePath(QStringLiteral("book-%1.db").arg(entries));
+    if (!QFileInfo::exists(path)) {
+        QElapsedTimer timer;
+        timer.start();
+        const QString partial = path + QStringLiteral(".partial");
+        GeneratorOptions options;
+        options.entries = entries;
+        create_generated_database(partial, options);
+        QFile::rename(partial, path);
+        std::fprintf(stderr, "generated %lld entries in %.1f s: %s\n", static_cast<long long>(entries),
+                     timer.elapsed() / 1000.0, qPrintable(path));
+    }
+    return path;
+}
+
+QString copy_bench_database(qint64 entries, const QString& target)
+{
+    QFile::remove(target);
+    QFile::copy(bench_database(entries), target);
+    QFile(target).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    return target;
+}
+
+QString bench_scratch_dir()
+{
+    return scratch().path();
+}
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    theme::apply(app);
+
+    benchmark::Initialize(&argc, argv);
+    for (const qint64 size : bench_sizes()) {
+        bench_database(size);
+        for (const BenchRegistration& registration : registrations())
+            registration(size);
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,70 @@
+// Start-up: creating the database on a first run, finding the first book, the book list.
+
+#include "bench_support.h"
+
+#include "app/book_store.h"
+#include "storage/database_init.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace {
+
+void initialize_fresh_database(benchmark::State& state)
+{
+    const QString path = QDir(bench_scratch_dir()).filePath(QStringLiteral("init.db"));
+    for (auto _ : state) {
+        state.PauseTiming();
+        QFile::remove(path);
+        state.ResumeTiming();
+        if (!initialize_database(path))
+            state.SkipWithError("initialize_database failed");
+    }
+}
+
+void initialize_existing_database(benchmark::State& state, qint64 entries)
+{
+    const QString path = bench_database(entries);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(initialize_database(path));
+}
+
+void load_initial_book(benchmark::State& state, qint64 entries)
+{
+    const QString path = bench_database(entries);
+    for (auto _ : state) {
+        const auto book = load_first_book(path);
+        if (!book)
+            state.SkipWithError(qPrintable(book.error()));
+    }
+}
+
+void book_list(benchmark::State& state, qint64 entries)
+{
+    const QString path = bench_database(entries);
+    for (auto _ : state) {
+        const auto names = load_book_names(path);
+        const auto count = count_books(path);
+        if (!names || !count)
+            state.SkipWithError("book list failed");
+    }
+}
+
+const BenchRegistrar registrar([](qint64 entries) {
+    static bool fresh_registered = false;
+    if (!fresh_registered) {
+        benchmark::RegisterBenchmark("startup/initialize_database/new", initialize_fresh_database)
+            ->Unit(benchmark::kMillisecond);
+        fresh_registered = true;
+    }
+    const std::string size = std::to_string(entries);
+    benchmark::RegisterBenchmark(("startup/initialize_database/existing/" + size).c_str(), initialize_existing_database,
+                                 entries)
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark(("startup/load_initial_book/" + size).c_str(), load_initial_book, entries)
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark(("startup/book_list/" + size).c_str(), book_list, entries)
+        ->Unit(benchmark::kMicrosecond);
+});
+
+}  // namespace

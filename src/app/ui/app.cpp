@@ -1,0 +1,366 @@
+#include "app/ui/app.h"
+
+#include "accounts/ui/accounts_frame.h"
+#include "app/book_store.h"
+#include "app/ui/tooltip.h"
+#include "common/console.h"
+#include "common/ui/dialogs.h"
+#include "common/ui/layout.h"
+#include "common/ui/theme.h"
+#include "journal/ui/journal_frame.h"
+#include "reports/ui/ledger_frame.h"
+#include "reports/ui/trial_balance_frame.h"
+#include "storage/app_paths.h"
+
+#include <QComboBox>
+#include <QFrame>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString no_book_text = QStringLiteral("帳簿がありません");
+
+QPushButton* nav_button(const QString& text)
+{
+    auto* button = new QPushButton(text);
+    button->setAccessibleName(text);
+    return button;
+}
+
+}  // namespace
+
+App::App()
+{
+    setWindowTitle(QStringLiteral("Teverin（個人農家・農業所得向け）"));
+    resize(1024, 650);
+
+    auto* central = new QWidget(this);
+    auto* grid = new QGridLayout(central);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setSpacing(0);
+    grid->setColumnStretch(1, 1);
+    grid->setRowStretch(0, 1);
+    setCentralWidget(central);
+
+    load_initial_book();
+    build_navigation();
+    grid->addWidget(navigation_frame, 0, 0);
+    build_content_area();
+    grid->addWidget(main_frame, 0, 1);
+
+    current_frame_name = QStringLiteral("journal");
+    if (current_book_id)
+        select_frame_by_name(QStringLiteral("journal"));
+    else
+        show_no_book_message();
+    update_book_creation_widgets();
+}
+
+App::~App() = default;
+
+void App::build_navigation()
+{
+    navigation_frame = new QFrame;
+    navigation_frame->setObjectName(QStringLiteral("navigation_frame"));
+    navigation_frame->setAttribute(Qt::WA_StyledBackground, true);
+    navigation_frame->setStyleSheet(
+        QStringLiteral("#navigation_frame { background-color: %1; border-radius: 0px; }").arg(theme::frame_background.name()));
+    navigation_frame->setMinimumWidth(200);
+    auto* nav = new QGridLayout(navigation_frame);
+    nav->setContentsMargins(0, 0, 0, 0);
+    nav->setSpacing(0);
+    nav->setRowStretch(8, 1);
+
+    navigation_label = new QLabel(QStringLiteral("メニュー"));
+    navigation_label->setFont(theme::font_of_size(18, true));
+    place(nav, navigation_label, 0, 0, pad(20, 20), Qt::AlignCenter);
+
+    book_selection_combo = new QComboBox;
+    book_selection_combo->setEditable(true);
+    book_selection_combo->setInsertPolicy(QComboBox::NoInsert);
+    book_selection_combo->setAccessibleName(QStringLiteral("帳簿"));
+    book_selection_combo->lineEdit()->setAccessibleName(QStringLiteral("帳簿"));
+    set_book_list(load_books_for_dropdown(), current_book_name.isEmpty() ? no_book_text : current_book_name);
+    place(nav, book_selection_combo, 1, 0, pad(20, 10, 20, 20), Qt::AlignVCenter);
+    connect(book_selection_combo, &QComboBox::activated, this,
+            [this](int index) { switch_book(book_selection_combo->itemText(index)); });
+
+    journal_button = nav_button(QStringLiteral("仕訳帳"));
+    ledger_button = nav_button(QStringLiteral("総勘定元帳"));
+    trial_balance_button = nav_button(QStringLiteral("試算表"));
+    accounts_button = nav_button(QStringLiteral("勘定科目設定"));
+    const std::pair<QPushButton*, QString> screens[] = {
+        {journal_button, QStringLiteral("journal")},
+        {ledger_button, QStringLiteral("ledger")},
+        {trial_balance_button, QStringLiteral("trial_balance")},
+        {accounts_button, QStringLiteral("accounts")},
+    };
+    int row = 2;
+    for (const auto& [button, key] : screens) {
+        place(nav, button, row++, 0, pad(20, 10), Qt::AlignVCenter);
+        connect(button, &QPushButton::clicked, this, [this, key = key] { select_frame_by_name(key); });
+    }
+
+    open_book_button = nav_button(QStringLiteral("帳簿ファイルを開く..."));
+    theme::make_book_file_button(open_book_button);
+    place(nav, open_book_button, 6, 0, pad(20, 20, 20, 5), Qt::AlignVCenter);
+    connect(open_book_button, &QPushButton::clicked, this, &App::_on_open);
+
+    save_book_button = nav_button(QStringLiteral("帳簿を名前を付けて保存..."));
+    theme::make_book_file_button(save_book_button);
+    place(nav, save_book_button, 7, 0, pad(20, 5), Qt::AlignVCenter);
+    connect(save_book_button, &QPushButton::clicked, this, &App::_on_save_as);
+
+    book_management_frame = new QWidget;
+    theme::make_transparent(book_management_frame);
+    m_book_grid = new QGridLayout(book_management_frame);
+    m_book_grid->setContentsMargins(0, 0, 0, 0);
+    m_book_grid->setSpacing(0);
+    m_book_grid->setColumnStretch(0, 1);
+    place(nav, book_management_frame, 9, 0, pad(20, 20), Qt::AlignBottom | Qt::AlignHCenter);
+
+    new_book_button = nav_button(QStringLiteral("＋ 新規帳簿作成"));
+    place(m_book_grid, new_book_button, 0, 0, pad(0, 0, 0, 5), Qt::AlignVCenter);
+    connect(new_book_button, &QPushButton::clicked, this, &App::create_new_book);
+
+    delete_book_button = nav_button(QStringLiteral("現在の帳簿を削除"));
+    theme::make_destructive(delete_book_button);
+    m_book_grid->addWidget(delete_book_button, 1, 0);
+    connect(delete_book_button, &QPushButton::clicked, this, &App::delete_current_book);
+
+    // "(?)" is created now but enters the grid only at the limit of books.
+    info_label = new QLabel(QStringLiteral("(?)"));
+    info_label->setStyleSheet(QStringLiteral("color: gray;"));
+    m_info_holder = new QWidget(book_management_frame);
+    theme::make_transparent(m_info_holder);
+    auto* holder_layout = new QVBoxLayout(m_info_holder);
+    holder_layout->setContentsMargins(5, 0, 0, 0);
+    holder_layout->addWidget(info_label, 0, Qt::AlignCenter);
+    m_info_holder->hide();
+    info_tooltip = new Tooltip(info_label, QStringLiteral("作成できる帳簿は2つまでです。"));
+}
+
+void App::build_content_area()
+{
+    main_frame = new QFrame;
+    theme::make_panel(main_frame);
+    m_content_grid = new QGridLayout(main_frame);
+    m_content_grid->setContentsMargins(0, 0, 0, 0);
+    m_content_grid->setSpacing(0);
+    m_content_grid->setColumnStretch(0, 1);
+    m_content_grid->setRowStretch(0, 1);
+}
+
+void App::set_book_list(const QStringList& names, const QString& text)
+{
+    book_selection_combo->clear();
+    book_selection_combo->addItems(names);
+    book_selection_combo->setEditText(text);
+}
+
+QWidget* App::existing_screen(const QString& name) const
+{
+    if (name == QLatin1String("journal"))
+        return journal_frame;
+    if (name == QLatin1String("ledger"))
+        return ledger_frame;
+    if (name == QLatin1String("trial_balance"))
+        return trial_balance_frame;
+    if (name == QLatin1String("accounts"))
+        return accounts_frame;
+    return nullptr;
+}
+
+void App::select_frame_by_name(const QString& name)
+{
+    for (QWidget* screen : {static_cast<QWidget*>(journal_frame), static_cast<QWidget*>(ledger_frame),
+                            static_cast<QWidget*>(trial_balance_frame), static_cast<QWidget*>(accounts_frame)}) {
+        if (screen) {
+            m_content_grid->removeWidget(screen);
+            screen->hide();
+        }
+    }
+    current_frame_name = name;
+
+    QWidget* built = nullptr;
+    if (name == QLatin1String("journal")) {
+        delete journal_frame.data();
+        journal_frame = new JournalFrame(main_frame, current_book_id);
+        built = journal_frame;
+    } else if (name == QLatin1String("ledger")) {
+        delete ledger_frame.data();
+        ledger_frame = new LedgerFrame(main_frame, current_book_id);
+        built = ledger_frame;
+    } else if (name == QLatin1String("trial_balance")) {
+        delete trial_balance_frame.data();
+        trial_balance_frame = new TrialBalanceFrame(main_frame, current_book_id);
+        built = trial_balance_frame;
+    } else if (name == QLatin1String("accounts")) {
+        delete accounts_frame.data();
+        accounts_frame = new AccountsFrame(main_frame, current_book_id);
+        built = accounts_frame;
+    }
+    if (built) {
+        // Screens have no background of their own: the no-book panel below must not show through.
+        if (no_book_panel)
+            no_book_panel->hide();
+        m_content_grid->addWidget(built, 0, 0);
+        built->show();
+        built->raise();
+    }
+}
+
+void App::show_no_book_message()
+{
+    while (QLayoutItem* item = m_content_grid->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    const auto children = main_frame->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    for (QWidget* child : children)
+        delete child;
+    journal_frame = nullptr;
+    ledger_frame = nullptr;
+    trial_balance_frame = nullptr;
+    accounts_frame = nullptr;
+
+    no_book_panel = new QFrame(main_frame);
+    theme::make_panel(no_book_panel);
+    auto* layout = new QVBoxLayout(no_book_panel);
+    auto* message = new QLabel(QStringLiteral("利用可能な帳簿がありません。\n左下のボタンから新しい帳簿を作成してください。"));
+    message->setFont(theme::font_of_size(20));
+    message->setAlignment(Qt::AlignCenter);
+    layout->addWidget(message, 0, Qt::AlignCenter);
+    m_content_grid->addWidget(no_book_panel, 0, 0);
+    no_book_panel->show();
+}
+
+void App::load_initial_book()
+{
+    const auto first = load_first_book(DB_PATH);
+    if (!first) {
+        console_line(QStringLiteral("DBエラー: %1").arg(first.error()));
+        return;
+    }
+    if (first.value()) {
+        current_book_id = first.value()->id;
+        current_book_name = first.value()->name;
+    } else {
+        console_line(QStringLiteral("利用可能な帳簿が見つかりません。"));
+        current_book_id.reset();
+        current_book_name.clear();
+    }
+}
+
+QStringList App::load_books_for_dropdown()
+{
+    const auto names = load_book_names(DB_PATH);
+    if (!names) {
+        console_line(QStringLiteral("DBエラー: %1").arg(names.error()));
+        return {};
+    }
+    return names.value();
+}
+
+void App::switch_book(const QString& selected_book_name)
+{
+    const auto found = find_book_id(DB_PATH, selected_book_name);
+    if (!found) {
+        console_line(QStringLiteral("DBエラー: %1").arg(found.error()));
+        return;
+    }
+    if (!found.value() || found.value() == current_book_id)
+        return;
+    current_book_id = found.value();
+    current_book_name = selected_book_name;
+    select_frame_by_name(current_frame_name);
+}
+
+bool App::info_label_shown() const
+{
+    return m_book_grid->indexOf(m_info_holder) >= 0;
+}
+
+void App::update_book_creation_widgets()
+{
+    const auto count = count_books(DB_PATH);
+    if (!count) {
+        console_line(QStringLiteral("DBエラー: %1").arg(count.error()));
+        return;
+    }
+    if (count.value() >= 2) {
+        new_book_button->setEnabled(false);
+        if (!info_label_shown())
+            m_book_grid->addWidget(m_info_holder, 0, 1);
+        m_info_holder->show();
+    } else {
+        new_book_button->setEnabled(true);
+        if (info_label_shown())
+            m_book_grid->removeWidget(m_info_holder);
+        m_info_holder->hide();
+        info_tooltip->hide_tooltip();
+    }
+}
+
+void App::create_new_book()
+{
+    const auto typed = dialogs().ask_text(this, QStringLiteral("新規帳簿作成"),
+                                          QStringLiteral("新しい帳簿の名前を入力してください:"));
+    if (!typed || typed->isEmpty())
+        return;
+    const QString name = *typed;
+
+    const auto created = create_book(DB_PATH, name);
+    if (!created) {
+        dialogs().error(this, QStringLiteral("データベースエラー"),
+                        QStringLiteral("帳簿の作成に失敗しました: %1").arg(created.error()));
+        return;
+    }
+    if (created->name_taken) {
+        dialogs().error(this, QStringLiteral("エラー"), QStringLiteral("帳簿名 '%1' は既に使用されています。").arg(name));
+        return;
+    }
+    dialogs().info(this, QStringLiteral("成功"), QStringLiteral("新しい帳簿 '%1' を作成しました。").arg(name));
+
+    set_book_list(load_books_for_dropdown(), name);
+    switch_book(name);
+    update_book_creation_widgets();
+}
+
+void App::delete_current_book()
+{
+    if (!current_book_id) {
+        dialogs().warning(this, QStringLiteral("エラー"), QStringLiteral("削除対象の帳簿がありません。"));
+        return;
+    }
+    const QString name = current_book_name;
+    const QString question = QStringLiteral("本当に帳簿「%1」を削除しますか？\n\n"
+                                            "関連する全ての勘定科目や仕訳データも完全に削除され、この操作は元に戻せません。")
+                                 .arg(name);
+    if (!dialogs().ask_yes_no(this, QStringLiteral("帳簿の削除"), question, true))
+        return;
+
+    const Status deleted = delete_book(DB_PATH, *current_book_id);
+    if (!deleted) {
+        dialogs().error(this, QStringLiteral("データベースエラー"),
+                        QStringLiteral("帳簿の削除に失敗しました: %1").arg(deleted.error()));
+        return;
+    }
+    dialogs().info(this, QStringLiteral("成功"), QStringLiteral("帳簿「%1」を削除しました。").arg(name));
+
+    load_initial_book();
+    const QStringList names = load_books_for_dropdown();
+    set_book_list(names, no_book_text);
+    update_book_creation_widgets();
+    if (current_book_id) {
+        book_selection_combo->setEditText(current_book_name);
+        select_frame_by_name(current_frame_name);
+    } else {
+        book_selection_combo->setEditText(no_book_text);
+        show_no_book_message();
+    }
+}

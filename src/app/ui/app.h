@@ -1,0 +1,83 @@
+#pragma once
+
+#include "common/types.h"
+
+#include <QMainWindow>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+class AccountsFrame;
+class JournalFrame;
+class LedgerFrame;
+class QComboBox;
+class QFrame;
+class QGridLayout;
+class QLabel;
+class QPushButton;
+class Tooltip;
+class TrialBalanceFrame;
+
+// The main window: the navigation column on the left, the content area on the right
+// showing one of the four screens for the current book, or the no-book panel.
+class App : public QMainWindow {
+    Q_OBJECT
+public:
+    App();
+    ~App() override;
+
+    BookId current_book_id;
+    QString current_book_name;
+    QString current_frame_name = QStringLiteral("journal");
+
+    QPointer<JournalFrame> journal_frame;
+    QPointer<LedgerFrame> ledger_frame;
+    QPointer<TrialBalanceFrame> trial_balance_frame;
+    QPointer<AccountsFrame> accounts_frame;
+
+    QFrame* navigation_frame = nullptr;
+    QLabel* navigation_label = nullptr;
+    QComboBox* book_selection_combo = nullptr;
+    QPushButton* journal_button = nullptr;
+    QPushButton* ledger_button = nullptr;
+    QPushButton* trial_balance_button = nullptr;
+    QPushButton* accounts_button = nullptr;
+    QPushButton* open_book_button = nullptr;
+    QPushButton* save_book_button = nullptr;
+    QWidget* book_management_frame = nullptr;
+    QPushButton* new_book_button = nullptr;
+    QPushButton* delete_book_button = nullptr;
+    QLabel* info_label = nullptr;
+    Tooltip* info_tooltip = nullptr;
+    QFrame* main_frame = nullptr;
+    QPointer<QWidget> no_book_panel;
+
+    // Screen switching and the no-book panel.
+    void select_frame_by_name(const QString& name);
+    void show_no_book_message();
+    void load_initial_book();
+
+    // Book management.
+    QStringList load_books_for_dropdown();
+    void switch_book(const QString& selected_book_name);
+    void update_book_creation_widgets();
+    void create_new_book();
+    void delete_current_book();
+
+    // Book files.
+    void _on_open();
+    void _on_save_as();
+
+    // Whether "(?)" currently stands in the navigation column.
+    bool info_label_shown() const;
+
+private:
+    void build_navigation();
+    void build_content_area();
+    void set_book_list(const QStringList& names, const QString& text);
+    QWidget* existing_screen(const QString& name) const;
+
+    QGridLayout* m_book_grid = nullptr;
+    QGridLayout* m_content_grid = nullptr;
+    QWidget* m_info_holder = nullptr;
+};

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QIODevice>
+#include <QString>
+#include <QStringList>
+#include <QtGlobal>
+
+#include <optional>
+
+// Writes rows in the program's CSV dialect: UTF-8 starting with a byte-order mark,
+// comma separators, a field quoted only when it holds a comma, a double quote, CR or LF
+// (inner quotes doubled), every row ending with CR LF.
+class CsvWriter {
+public:
+    // The byte-order mark is written before the first row.
+    explicit CsvWriter(QIODevice* device);
+
+    // Appends one row; an empty list writes a bare CR LF. Returns false when the
+    // device refuses the bytes (see error()).
+    bool write_row(const QStringList& fields);
+
+    QString error() const;
+
+    static QString field(qint64 number) { return QString::number(number); }
+    static QString field(const std::optional<qint64>& number)
+    {
+        return number ? QString::number(*number) : QString();
+    }
+    static QString escape(const QString& field);
+
+private:
+    bool write_bytes(const QByteArray& bytes);
+
+    QIODevice* m_device;
+    bool m_started = false;
+    QString m_error;
+};

@@ -1,0 +1,131 @@
+#include "common/ui/date_picker_field.h"
+
+#include <QCalendarWidget>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QLocale>
+#include <QToolButton>
+
+DatePickerField::DatePickerField(QWidget* parent) : QWidget(parent)
+{
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+
+    m_edit = new QLineEdit(this);
+    m_edit->setText(format(QDate::currentDate()));
+    m_edit->setPlaceholderText(QStringLiteral("YYYY-MM-DD"));
+    layout->addWidget(m_edit, 1);
+
+    m_button = new QToolButton(this);
+    m_button->setText(QStringLiteral("▼"));
+    m_button->setAccessibleName(QStringLiteral("カレンダー"));
+    m_button->setFocusPolicy(Qt::NoFocus);
+    layout->addWidget(m_button);
+
+    connect(m_button, &QToolButton::clicked, this, &DatePickerField::show_calendar);
+    connect(m_edit, &QLineEdit::editingFinished, this, &DatePickerField::normalise);
+    connect(m_edit, &QLineEdit::textChanged, this, &DatePickerField::text_changed);
+
+    setFocusProxy(m_edit);
+    const int text_width = m_edit->fontMetrics().horizontalAdvance(QStringLiteral("0000-00-00")) + 24;
+    m_edit->setMinimumWidth(text_width);
+}
+
+QString DatePickerField::text() const
+{
+    return m_edit->text();
+}
+
+void DatePickerField::set_text(const QString& text)
+{
+    m_edit->setText(text);
+}
+
+std::optional<QDate> DatePickerField::date() const
+{
+    return parse(m_edit->text());
+}
+
+void DatePickerField::set_date(const QDate& date)
+{
+    m_edit->setText(format(date));
+}
+
+QString DatePickerField::format(const QDate& date)
+{
+    return QStringLiteral("%1-%2-%3")
+        .arg(date.year(), 4, 10, QLatin1Char('0'))
+        .arg(date.month(), 2, 10, QLatin1Char('0'))
+        .arg(date.day(), 2, 10, QLatin1Char('0'));
+}
+
+std::optional<QDate> DatePickerField::parse(const QString& text)
+{
+    // Three groups of decimal digits (any script's digits) separated by "-" or "/"
+    // (half- or full-width), with blanks allowed around the whole.
+    QList<int> parts;
+    QList<int> lengths;
+    int value = 0;
+    int length = 0;
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return std::nullopt;
+    for (const char32_t c : trimmed.toUcs4()) {
+        if (QChar::category(c) == QChar::Number_DecimalDigit) {
+            if (length >= 4)
+                return std::nullopt;
+            value = value * 10 + QChar::digitValue(c);
+            ++length;
+        } else if (c == u'-' || c == u'/' || c == 0xFF0D || c == 0xFF0F || c == 0x2212) {
+            if (length == 0)
+                return std::nullopt;
+            parts.append(value);
+            lengths.append(length);
+            value = 0;
+            length = 0;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (length == 0)
+        return std::nullopt;
+    parts.append(value);
+    lengths.append(length);
+    if (parts.size() != 3 || lengths[0] != 4 || lengths[1] > 2 || lengths[2] > 2)
+        return std::nullopt;
+    const QDate date(parts[0], parts[1], parts[2]);
+    if (!date.isValid())
+        return std::nullopt;
+    return date;
+}
+
+void DatePickerField::normalise()
+{
+    if (const auto parsed = parse(m_edit->text())) {
+        const QString formatted = format(*parsed);
+        if (formatted != m_edit->text())
+            m_edit->setText(formatted);
+    }
+}
+
+void DatePickerField::show_calendar()
+{
+    if (!m_calendar) {
+        m_calendar = new QCalendarWidget(this);
+        m_calendar->setWindowFlags(Qt::Popup);
+        m_calendar->setLocale(QLocale(QLocale::Japanese, QLocale::Japan));
+        m_calendar->setGridVisible(true);
+        m_calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+        connect(m_calendar, &QCalendarWidget::clicked, this, [this](const QDate& date) {
+            set_date(date);
+            m_calendar->hide();
+            m_edit->setFocus();
+        });
+    }
+    m_calendar->setSelectedDate(date().value_or(QDate::currentDate()));
+    m_calendar->adjustSize();
+    m_calendar->move(mapToGlobal(QPoint(0, height())));
+    m_calendar->show();
+    m_calendar->setFocus();
+}

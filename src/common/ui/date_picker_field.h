@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QDate>
+#include <QWidget>
+
+#include <optional>
+
+class QCalendarWidget;
+class QLineEdit;
+class QToolButton;
+
+// A date field: a line edit with a drop-down calendar in the Japanese locale. It shows
+// and returns dates as YYYY-MM-DD, starts at today and may be emptied. Typed dates may
+// use full-width digits, one-digit months and days and "/" separators; they are
+// rewritten as YYYY-MM-DD when the field loses focus or Enter is pressed.
+class DatePickerField : public QWidget {
+    Q_OBJECT
+public:
+    explicit DatePickerField(QWidget* parent = nullptr);
+
+    QString text() const;
+    void set_text(const QString& text);
+    // The date the text names, or nothing when the text is not a date.
+    std::optional<QDate> date() const;
+    void set_date(const QDate& date);
+
+    QLineEdit* line_edit() const { return m_edit; }
+    QToolButton* drop_down_button() const { return m_button; }
+
+    // Reads typed date text; nothing when it is not a valid date.
+    static std::optional<QDate> parse(const QString& text);
+    static QString format(const QDate& date);
+
+public slots:
+    void show_calendar();
+
+signals:
+    void text_changed(const QString& text);
+
+private:
+    void normalise();
+
+    QLineEdit* m_edit;
+    QToolButton* m_button;
+    QCalendarWidget* m_calendar = nullptr;
+};

@@ -1,0 +1,140 @@
+#include "common/ui/grid_table.h"
+
+#include "common/ui/theme.h"
+
+#include <QEvent>
+#include <QFont>
+#include <QHeaderView>
+
+GridTableModel::GridTableModel(QStringList headers, QObject* parent)
+    : QAbstractTableModel(parent), m_headers(std::move(headers)), m_cell([](int, int) { return GridCell{}; })
+{
+}
+
+void GridTableModel::reset(int row_count, CellFunction cell)
+{
+    beginResetModel();
+    m_rows = row_count;
+    m_cell = std::move(cell);
+    endResetModel();
+}
+
+int GridTableModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : m_rows;
+}
+
+int GridTableModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_headers.size());
+}
+
+QVariant GridTableModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_rows || index.column() >= m_headers.size())
+        return {};
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::AccessibleTextRole:
+        return m_cell(index.row(), index.column()).text;
+    case Qt::TextAlignmentRole:
+        return QVariant::fromValue(m_cell(index.row(), index.column()).alignment);
+    case Qt::BackgroundRole: {
+        const QColor color = m_cell(index.row(), index.column()).background;
+        return color.isValid() ? QVariant(color) : QVariant();
+    }
+    case Qt::ForegroundRole: {
+        const QColor color = m_cell(index.row(), index.column()).foreground;
+        return color.isValid() ? QVariant(color) : QVariant();
+    }
+    case Qt::FontRole:
+        if (m_cell(index.row(), index.column()).bold) {
+            QFont font;
+            font.setBold(true);
+            return font;
+        }
+        return {};
+    default:
+        return {};
+    }
+}
+
+QVariant GridTableModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || section < 0 || section >= m_headers.size())
+        return {};
+    if (role == Qt::DisplayRole)
+        return m_headers.at(section);
+    return {};
+}
+
+GridTableView::GridTableView(QWidget* parent) : QTableView(parent)
+{
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setFocusPolicy(Qt::NoFocus);
+    setFrameShape(QFrame::NoFrame);
+    setWordWrap(false);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    // The 1 px gaps between cells are grid lines in the frame's own colour.
+    setShowGrid(true);
+    setGridStyle(Qt::SolidLine);
+    const QString frame = theme::frame_background.name();
+    setStyleSheet(QStringLiteral("QTableView { background: %1; gridline-color: %1; border: none; }"
+                                 "QHeaderView::section { background-color: %2; color: black; font-weight: bold;"
+                                 " border: none; border-right: 1px solid %1; border-bottom: 1px solid %1;"
+                                 " padding: 4px 2px; }")
+                      .arg(frame, theme::table_header.name()));
+    horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
+    horizontalHeader()->setHighlightSections(false);
+    horizontalHeader()->setSectionsClickable(false);
+    horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->hide();
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setMinimumSectionSize(1);
+    verticalHeader()->setDefaultSectionSize(body_row_height());
+}
+
+int GridTableView::body_row_height() const
+{
+    return fontMetrics().height() + 8 + 1;
+}
+
+void GridTableView::set_column_weights(const QList<int>& weights)
+{
+    m_weights = weights;
+    apply_column_widths();
+}
+
+void GridTableView::resizeEvent(QResizeEvent* event)
+{
+    QTableView::resizeEvent(event);
+    apply_column_widths();
+}
+
+void GridTableView::changeEvent(QEvent* event)
+{
+    QTableView::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        verticalHeader()->setDefaultSectionSize(body_row_height());
+}
+
+void GridTableView::apply_column_widths()
+{
+    if (m_weights.isEmpty())
+        return;
+    int total = 0;
+    for (int weight : m_weights)
+        total += weight;
+    if (total <= 0)
+        return;
+    const int width = viewport()->width();
+    int used = 0;
+    for (int column = 0; column < m_weights.size(); ++column) {
+        // The last column takes the rounding remainder so the row fills the width exactly.
+        const int size = column + 1 == m_weights.size() ? width - used : width * m_weights.at(column) / total;
+        setColumnWidth(column, qMax(size, 1));
+        used += size;
+    }
+}

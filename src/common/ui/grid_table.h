@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QColor>
+#include <QList>
+#include <QStringList>
+#include <QTableView>
+
+#include <functional>
+
+// One body cell of a grid table as the model reports it.
+struct GridCell {
+    QString text;
+    Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter;
+    QColor background;  // invalid: transparent (the frame shows through)
+    QColor foreground;  // invalid: the default text colour
+    bool bold = false;
+};
+
+// A read-only table model whose cells are computed on demand from the screen's own
+// data, so a table of a million rows costs no more to open than one of ten.
+class GridTableModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    using CellFunction = std::function<GridCell(int row, int column)>;
+
+    explicit GridTableModel(QStringList headers, QObject* parent = nullptr);
+
+    // Replaces the rows: `row_count` rows whose cells `cell` computes.
+    void reset(int row_count, CellFunction cell);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+    // The cell as computed (tests and delegates).
+    GridCell cell(int row, int column) const { return m_cell(row, column); }
+
+private:
+    QStringList m_headers;
+    int m_rows = 0;
+    CellFunction m_cell;
+};
+
+// The grid-table look over a model: header "#B0C4DE" bold black centred, 1 px gaps,
+// 4 px vertical cell padding, columns stretched by weight, no editing.
+class GridTableView : public QTableView {
+    Q_OBJECT
+public:
+    explicit GridTableView(QWidget* parent = nullptr);
+
+    // Column widths follow these weights as the view resizes.
+    void set_column_weights(const QList<int>& weights);
+    const QList<int>& column_weights() const { return m_weights; }
+
+    // Row height for the current font: text height plus 4 px above and below plus the gap.
+    int body_row_height() const;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void apply_column_widths();
+
+    QList<int> m_weights;
+};

@@ -1,0 +1,87 @@
+#include "common/ui/scrollable_frame.h"
+
+#include "common/ui/theme.h"
+
+#include <QGridLayout>
+#include <QLabel>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+ScrollableFrame::ScrollableFrame(const QString& caption, QWidget* parent) : QFrame(parent)
+{
+    theme::make_panel(this);
+    m_layout = new QVBoxLayout(this);
+    m_layout->setContentsMargins(6, 6, 6, 6);
+    m_layout->setSpacing(6);
+
+    m_caption = new QLabel(caption, this);
+    m_caption->setProperty("caption", true);
+    m_caption->setAlignment(Qt::AlignCenter);
+    m_caption->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    m_layout->addWidget(m_caption);
+    content();
+}
+
+QString ScrollableFrame::caption() const
+{
+    return m_caption->text();
+}
+
+void ScrollableFrame::set_caption(const QString& caption)
+{
+    m_caption->setText(caption);
+}
+
+QWidget* ScrollableFrame::content()
+{
+    if (!m_content) {
+        if (m_view) {
+            delete m_view;
+            m_view = nullptr;
+        }
+        m_scroll = new QScrollArea(this);
+        m_scroll->setWidgetResizable(true);
+        m_scroll->setFrameShape(QFrame::NoFrame);
+        m_content = new QWidget;
+        theme::make_transparent(m_content);
+        auto* grid = new QGridLayout(m_content);
+        grid->setContentsMargins(0, 0, 0, 0);
+        grid->setSpacing(0);
+        grid->setColumnStretch(0, 1);
+        grid->setAlignment(Qt::AlignTop);
+        m_scroll->setWidget(m_content);
+        m_layout->addWidget(m_scroll, 1);
+    }
+    return m_content;
+}
+
+QGridLayout* ScrollableFrame::content_grid()
+{
+    return static_cast<QGridLayout*>(content()->layout());
+}
+
+void ScrollableFrame::clear_content()
+{
+    if (!m_content)
+        return;
+    QGridLayout* grid = content_grid();
+    while (QLayoutItem* item = grid->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    const auto children = m_content->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    for (QWidget* child : children)
+        delete child;
+}
+
+void ScrollableFrame::set_view(QWidget* view)
+{
+    if (m_scroll) {
+        delete m_scroll;
+        m_scroll = nullptr;
+        m_content = nullptr;
+    }
+    delete m_view;
+    m_view = view;
+    m_layout->addWidget(view, 1);
+}

@@ -1,0 +1,31 @@
+#include "storage/book_setup.h"
+
+#include "storage/connection.h"
+#include "storage/default_chart.h"
+
+#include <SQLiteCpp/Statement.h>
+
+void apply_default_chart(SQLite::Database& db, qint64 book_id)
+{
+    SQLite::Statement insert(db,
+                             "INSERT INTO accounts (book_id, code, name, category, subcategory) VALUES (?, ?, ?, ?, ?)");
+    for (const DefaultAccount& account : default_agri_accounts) {
+        insert.bind(1, static_cast<int64_t>(book_id));
+        insert.bind(2, static_cast<int64_t>(account.code));
+        insert.bind(3, account.name);
+        insert.bind(4, account.category);
+        insert.bind(5, account.subcategory);
+        insert.exec();
+        insert.reset();
+    }
+}
+
+qint64 insert_book_with_default_chart(SQLite::Database& db, const QString& name)
+{
+    SQLite::Statement insert(db, "INSERT INTO books (name) VALUES (?)");
+    insert.bind(1, utf8(name));
+    insert.exec();
+    const qint64 book_id = db.getLastInsertRowid();
+    apply_default_chart(db, book_id);
+    return book_id;
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+// Core-only: the database access helpers. Views never include this header.
+
+#include <QString>
+#include <SQLiteCpp/SQLiteCpp.h>
+
+#include <optional>
+#include <string>
+
+// Opens an existing database read-write (never creates it) with a 5 s busy timeout.
+// Throws SQLite::Exception on failure.
+SQLite::Database open_database(const QString& path);
+
+inline std::string utf8(const QString& text)
+{
+    return text.toStdString();
+}
+
+inline QString text_of(const SQLite::Column& column)
+{
+    return QString::fromStdString(column.getString());
+}
+
+inline std::optional<QString> optional_text(const SQLite::Column& column)
+{
+    if (column.isNull())
+        return std::nullopt;
+    return text_of(column);
+}
+
+// The text a failure reports: SQLite's own message, or the exception's.
+inline QString error_text(const std::exception& error)
+{
+    return QString::fromUtf8(error.what());
+}

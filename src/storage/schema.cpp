@@ -1,0 +1,61 @@
+#include "storage/schema.h"
+
+namespace {
+
+const char* const application_tables[] = {
+    R"(CREATE TABLE IF NOT EXISTS books (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    name TEXT NOT NULL UNIQUE
+))",
+    R"(CREATE TABLE IF NOT EXISTS accounts (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    book_id INTEGER NOT NULL,
+    code INTEGER NOT NULL,
+    name TEXT NOT NULL,
+    category TEXT NOT NULL,
+    subcategory TEXT,
+    FOREIGN KEY (book_id) REFERENCES books (id) ON DELETE CASCADE,
+    UNIQUE (book_id, code),
+    UNIQUE (book_id, name)
+))",
+    R"(CREATE TABLE IF NOT EXISTS journal_entries (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    book_id INTEGER NOT NULL,
+    entry_date TEXT NOT NULL,
+    description TEXT,
+    created_at TEXT DEFAULT (DATETIME('now', 'localtime')),
+    FOREIGN KEY (book_id) REFERENCES books (id) ON DELETE CASCADE
+))",
+    R"(CREATE TABLE IF NOT EXISTS journal_details (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    entry_id INTEGER NOT NULL,
+    account_id INTEGER NOT NULL,
+    type TEXT NOT NULL,
+    amount INTEGER NOT NULL,
+    FOREIGN KEY (entry_id) REFERENCES journal_entries (id) ON DELETE CASCADE,
+    FOREIGN KEY (account_id) REFERENCES accounts (id) ON DELETE CASCADE
+))",
+    R"(CREATE TABLE IF NOT EXISTS users (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    username TEXT NOT NULL UNIQUE,
+    password_hash TEXT NOT NULL
+))",
+};
+
+// The journal pages, ledgers and cascades read lines by entry and by account, and
+// entries by book in date order.
+const char* const application_indexes[] = {
+    "CREATE INDEX IF NOT EXISTS idx_journal_details_entry_id ON journal_details (entry_id)",
+    "CREATE INDEX IF NOT EXISTS idx_journal_details_account_id ON journal_details (account_id)",
+    "CREATE INDEX IF NOT EXISTS idx_journal_entries_book_date ON journal_entries (book_id, entry_date, id)",
+};
+
+}  // namespace
+
+void create_application_schema(SQLite::Database& db)
+{
+    for (const char* sql : application_tables)
+        db.exec(sql);
+    for (const char* sql : application_indexes)
+        db.exec(sql);
+}

@@ -1,0 +1,158 @@
+#include "support/temp_book.h"
+
+#include "storage/app_paths.h"
+#include "storage/database_init.h"
+
+#include <QTest>
+
+#include <stdexcept>
+
+namespace {
+
+void bind_all(SQLite::Statement& statement, const QVariantList& params)
+{
+    for (int i = 0; i < params.size(); ++i) {
+        const QVariant& param = params.at(i);
+        const int index = i + 1;
+        if (param.isNull())
+            statement.bind(index);
+        else if (param.typeId() == QMetaType::Int || param.typeId() == QMetaType::LongLong
+                 || param.typeId() == QMetaType::UInt || param.typeId() == QMetaType::Bool)
+            statement.bind(index, static_cast<int64_t>(param.toLongLong()));
+        else if (param.typeId() == QMetaType::Double)
+            statement.bind(index, param.toDouble());
+        else
+            statement.bind(index, param.toString().toStdString());
+    }
+}
+
+QVariant column_value(const SQLite::Column& column)
+{
+    if (column.isNull())
+        return QVariant();
+    if (column.isInteger())
+        return QVariant(static_cast<qint64>(column.getInt64()));
+    if (column.isFloat())
+        return QVariant(column.getDouble());
+    return QVariant(QString::fromStdString(column.getString()));
+}
+
+}  // namespace
+
+TempBook::TempBook(bool create) : m_previous_db_path(DB_PATH)
+{
+    if (!m_dir.isValid())
+        throw std::runtime_error("no temporary folder");
+    path = m_dir.filePath(QStringLiteral("accounting.db"));
+    DB_PATH = path;
+    if (create && !initialize_database(path))
+        throw std::runtime_error("initialize_database failed");
+}
+
+TempBook::~TempBook()
+{
+    DB_PATH = m_previous_db_path;
+}
+
+SQLite::Database TempBook::open() const
+{
+    return SQLite::Database(path.toStdString(), SQLite::OPEN_READWRITE, 5000);
+}
+
+void TempBook::exec(const QString& sql, const QVariantList& params) const
+{
+    SQLite::Database db = open();
+    SQLite::Statement statement(db, sql.toStdString());
+    bind_all(statement, params);
+    while (statement.executeStep()) {
+    }
+}
+
+QVariant TempBook::value(const QString& sql, const QVariantList& params) const
+{
+    SQLite::Database db = open();
+    SQLite::Statement statement(db, sql.toStdString());
+    bind_all(statement, params);
+    if (!statement.executeStep())
+        return QVariant(QMetaType(QMetaType::UnknownType), nullptr);
+    return column_value(statement.getColumn(0));
+}
+
+qint64 TempBook::count(const QString& sql, const QVariantList& params) const
+{
+    return value(sql, params).toLongLong();
+}
+
+QList<QStringList> TempBook::rows(const QString& sql, const QVariantList& params) const
+{
+    SQLite::Database db = open();
+    SQLite::Statement statement(db, sql.toStdString());
+    bind_all(statement, params);
+    QList<QStringList> result;
+    while (statement.executeStep()) {
+        QStringList row;
+        for (int i = 0; i < statement.getColumnCount(); ++i) {
+            const SQLite::Column column = statement.getColumn(i);
+            row.append(column.isNull() ? QStringLiteral("<NULL>") : QString::fromStdString(column.getString()));
+        }
+        result.append(row);
+    }
+    return result;
+}
+
+qint64 TempBook::account_id(qint64 code, qint64 book_id) const
+{
+    const QVariant id = value(QStringLiteral("SELECT id FROM accounts WHERE book_id = ? AND code = ?"), {book_id, code});
+    if (!id.isValid() || id.isNull())
+        throw std::runtime_error("no such account code");
+    return id.toLongLong();
+}
+
+qint64 TempBook::add_empty_book(const QString& name) const
+{
+    SQLite::Database db = open();
+    SQLite::Statement insert(db, "INSERT INTO books (name) VALUES (?)");
+    insert.bind(1, name.toStdString());
+    insert.exec();
+    return db.getLastInsertRowid();
+}
+
+qint64 TempBook::add_book_with_chart(const QString& name) const
+{
+    const qint64 book_id = add_empty_book(name);
+    exec(QStringLiteral("INSERT INTO accounts (book_id, code, name, category, subcategory) "
+                        "SELECT ?, code, name, category, subcategory FROM accounts WHERE book_id = 1 ORDER BY id"),
+         {book_id});
+    return book_id;
+}
+
+qint64 TempBook::add_account(qint64 book_id, qint64 code, const QString& name, const QString& category,
+                             const std::optional<QString>& subcategory) const
+{
+    SQLite::Database db = open();
+    SQLite::Statement insert(db,
+                             "INSERT INTO accounts (book_id, code, name, category, subcategory) VALUES (?, ?, ?, ?, ?)");
+    bind_all(insert, {book_id, code, name, category, subcategory ? QVariant(*subcategory) : QVariant()});
+    insert.exec();
+    return db.getLastInsertRowid();
+}
+
+qint64 TempBook::add_entry(qint64 book_id, const QString& date, const std::optional<QString>& description,
+                           const QList<TestLine>& lines) const
+{
+    SQLite::Database db = open();
+    SQLite::Transaction transaction(db);
+    SQLite::Statement entry(db, "INSERT INTO journal_entries (book_id, entry_date, description) VALUES (?, ?, ?)");
+    bind_all(entry, {book_id, date, description ? QVariant(*description) : QVariant()});
+    entry.exec();
+    const qint64 entry_id = db.getLastInsertRowid();
+    SQLite::Statement line(db, "INSERT INTO journal_details (entry_id, account_id, type, amount) "
+                               "VALUES (?, (SELECT id FROM accounts WHERE book_id = ? AND code = ?), ?, ?)");
+    for (const TestLine& l : lines) {
+        bind_all(line, {entry_id, book_id, l.code, l.type, l.amount});
+        line.exec();
+        line.reset();
+    }
+    transaction.commit();
+    return entry_id;
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QVariant>
+
+#include <SQLiteCpp/SQLiteCpp.h>
+
+#include <optional>
+
+// One journal line for TempBook::add_entry: "debit" or "credit", an account code of the
+// book, an amount.
+struct TestLine {
+    QString type;
+    qint64 code;
+    qint64 amount;
+};
+
+// A fresh application database in a temporary folder, made by initialize_database (book 1
+// "農業メイン帳簿" with the default chart), with DB_PATH pointing at it until destroyed.
+class TempBook {
+public:
+    explicit TempBook(bool create = true);
+    ~TempBook();
+    TempBook(const TempBook&) = delete;
+    TempBook& operator=(const TempBook&) = delete;
+
+    QString path;  // the database file
+    QString dir() const { return m_dir.path(); }
+    QString file_in_dir(const QString& name) const { return m_dir.filePath(name); }
+
+    SQLite::Database open() const;
+
+    // Runs SQL with positional parameters (QVariant null, int, qint64, QString, double).
+    void exec(const QString& sql, const QVariantList& params = {}) const;
+    // The first column of the first row (invalid QVariant when there is none; null is a null QVariant).
+    QVariant value(const QString& sql, const QVariantList& params = {}) const;
+    qint64 count(const QString& sql, const QVariantList& params = {}) const;
+    // Every row as text, NULL written as "<NULL>".
+    QList<QStringList> rows(const QString& sql, const QVariantList& params = {}) const;
+
+    qint64 account_id(qint64 code, qint64 book_id = 1) const;
+    // A book with the default chart (as the program creates one); returns its id.
+    qint64 add_book_with_chart(const QString& name) const;
+    // A book without accounts; returns its id.
+    qint64 add_empty_book(const QString& name) const;
+    qint64 add_account(qint64 book_id, qint64 code, const QString& name, const QString& category,
+                       const std::optional<QString>& subcategory = QString()) const;
+    // An entry with its lines, in order; returns the entry id.
+    qint64 add_entry(qint64 book_id, const QString& date, const std::optional<QString>& description,
+                     const QList<TestLine>& lines) const;
+
+private:
+    QTemporaryDir m_dir;
+    QString m_previous_db_path;
+};

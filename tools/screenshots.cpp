@@ -1,0 +1,80 @@
+// teverin_screenshots OUTPUT_DIR: renders the main window and its screens with a small
+// generated sample book to PNG files. Run with QT_QPA_PLATFORM=offscreen.
+
+#include "app/book_store.h"
+#include "app/ui/app.h"
+#include "book_generator.h"
+#include "common/ui/theme.h"
+#include "storage/app_paths.h"
+#include "storage/database_init.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <exception>
+
+namespace {
+
+QString output_dir;
+
+void save(QWidget* widget, const QString& name)
+{
+    QCoreApplication::processEvents();
+    const QString path = QDir(output_dir).filePath(name + QStringLiteral(".png"));
+    if (!widget->grab().save(path))
+        std::fprintf(stderr, "could not write %s\n", qPrintable(path));
+    else
+        std::printf("%s\n", qPrintable(path));
+}
+
+void show(QWidget* window)
+{
+    window->show();
+    QCoreApplication::processEvents();
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    theme::apply(app);
+    const QStringList args = app.arguments();
+    output_dir = args.size() > 1 ? args.at(1) : QStringLiteral(".");
+    QDir().mkpath(output_dir);
+
+    QTemporaryDir data;
+    DB_PATH = QDir(data.path()).filePath(QStringLiteral("accounting.db"));
+    try {
+        GeneratorOptions options;
+        options.entries = 180;
+        create_generated_database(DB_PATH, options);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "sample book: %s\n", error.what());
+        return 1;
+    }
+
+    {
+        App window;
+        show(&window);
+        save(&window, QStringLiteral("main_window"));
+        window.ledger_button->click();
+        save(&window, QStringLiteral("ledger"));
+        window.trial_balance_button->click();
+        save(&window, QStringLiteral("trial_balance"));
+        window.accounts_button->click();
+        save(&window, QStringLiteral("accounts"));
+    }
+
+    // No book at all: the no-book panel.
+    {
+        delete_book(DB_PATH, 1);
+        App window;
+        show(&window);
+        save(&window, QStringLiteral("no_book"));
+    }
+    return 0;
+}
