@@ -1,8 +1,7 @@
 #include "app/ui/app.h"
-#include "common/ui/dialogs.h"
+#include "app/ui/startup.h"
 #include "common/ui/theme.h"
 #include "storage/app_paths.h"
-#include "storage/database_init.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
@@ -21,12 +20,8 @@ int main(int argc, char* argv[])
                            QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QApplication::installTranslator(&qt_translator);
 
-    if (!prepare_data_location()) {
-        dialogs().error(nullptr, QStringLiteral("起動エラー"),
-                        QStringLiteral("データフォルダを作成できません: %1").arg(APP_DATA_DIR));
+    if (!prepare_storage())
         return 1;
-    }
-    initialize_database(DB_PATH);
 
     theme::apply(app);
     App window;

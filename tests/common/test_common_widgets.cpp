@@ -1,0 +1,160 @@
+#include "common/ui/date_picker_field.h"
+#include "common/ui/grid_table.h"
+#include "common/ui/screen_skeleton.h"
+#include "common/ui/scrollable_frame.h"
+#include "common/ui/theme.h"
+
+#include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QGridLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+
+Q_DECLARE_METATYPE(std::optional<QDate>)
+
+class TestCommonWidgets : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { theme::apply(*qApp); }
+
+    void date_parse_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("normalised");  // empty: not a date
+
+        QTest::newRow("canonical") << "2025-04-01" << "2025-04-01";
+        QTest::newRow("one-digit month and day") << "2025-4-1" << "2025-04-01";
+        QTest::newRow("slashes") << "2025/12/31" << "2025-12-31";
+        QTest::newRow("full-width digits") << QString::fromUtf8("２０２５－０４－０１") << "2025-04-01";
+        QTest::newRow("blanks around") << "  2024-02-29 " << "2024-02-29";
+        QTest::newRow("not a leap year") << "2025-02-29" << "";
+        QTest::newRow("month 13") << "2025-13-01" << "";
+        QTest::newRow("day 0") << "2025-01-00" << "";
+        QTest::newRow("two-digit year") << "25-04-01" << "";
+        QTest::newRow("three-digit month") << "2025-004-01" << "";
+        QTest::newRow("missing day") << "2025-04" << "";
+        QTest::newRow("trailing separator") << "2025-04-01-" << "";
+        QTest::newRow("letters") << "April 1" << "";
+        QTest::newRow("empty") << "" << "";
+    }
+
+    void date_parse()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, normalised);
+        const auto parsed = DatePickerField::parse(text);
+        QCOMPARE(parsed.has_value(), !normalised.isEmpty());
+        if (parsed)
+            QCOMPARE(DatePickerField::format(*parsed), normalised);
+
+        // Leaving the field rewrites a date and leaves anything else as typed.
+        DatePickerField field;
+        field.set_text(text);
+        emit field.line_edit()->editingFinished();
+        QCOMPARE(field.text(), normalised.isEmpty() ? text : normalised);
+    }
+
+    void date_field_starts_today_and_can_be_emptied()
+    {
+        DatePickerField field;
+        QCOMPARE(field.text(), QDate::currentDate().toString("yyyy-MM-dd"));
+        QCOMPARE(field.date(), std::optional<QDate>(QDate::currentDate()));
+        field.line_edit()->clear();
+        QCOMPARE(field.text(), QString());
+        QVERIFY(!field.date().has_value());
+        field.set_date(QDate(812, 3, 4));
+        QCOMPARE(field.text(), QStringLiteral("0812-03-04"));
+    }
+
+    void calendar_picks_a_date()
+    {
+        DatePickerField field;
+        field.set_text("2025-04-01");
+        field.show();
+        field.show_calendar();
+        auto* calendar = field.findChild<QCalendarWidget*>();
+        QVERIFY(calendar);
+        QCOMPARE(calendar->selectedDate(), QDate(2025, 4, 1));
+        QCOMPARE(calendar->locale().language(), QLocale::Japanese);
+        emit calendar->clicked(QDate(2025, 5, 9));
+        QCOMPARE(field.text(), QStringLiteral("2025-05-09"));
+        QVERIFY(!calendar->isVisible());
+    }
+
+    void grid_model_is_lazy_and_consistent()
+    {
+        GridTableModel model({"日付", "摘要", "残高"});
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        int computed = 0;
+        model.reset(1000000, [&computed](int row, int column) {
+            ++computed;
+            GridCell cell;
+            cell.text = QStringLiteral("%1:%2").arg(row).arg(column);
+            cell.alignment = column == 2 ? Qt::AlignRight | Qt::AlignVCenter : Qt::AlignCenter;
+            cell.background = row % 2 ? QColor("#F0F8FF") : QColor();
+            cell.bold = row == 0;
+            return cell;
+        });
+        QCOMPARE(model.rowCount(), 1000000);
+        QCOMPARE(model.columnCount(), 3);
+        QCOMPARE(model.headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), QString::fromUtf8("摘要"));
+        const int before = computed;
+        QCOMPARE(model.index(999999, 2).data().toString(), QStringLiteral("999999:2"));
+        QVERIFY(computed - before <= 2);  // one cell asked, one cell computed
+        QCOMPARE(model.index(1, 0).data(Qt::BackgroundRole).value<QColor>(), QColor("#F0F8FF"));
+        QVERIFY(!model.index(2, 0).data(Qt::BackgroundRole).isValid());
+        QVERIFY(model.index(0, 0).data(Qt::FontRole).value<QFont>().bold());
+        QCOMPARE(model.index(5, 2).data(Qt::TextAlignmentRole).value<Qt::Alignment>(),
+                 Qt::AlignRight | Qt::AlignVCenter);
+    }
+
+    void grid_view_follows_column_weights()
+    {
+        GridTableModel model({"a", "b", "c", "d", "e"});
+        GridTableView view;
+        view.setModel(&model);
+        view.set_column_weights({2, 5, 2, 2, 2});
+        view.resize(1300 + view.frameWidth() * 2, 400);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        const int width = view.viewport()->width();
+        int total = 0;
+        for (int column = 0; column < 5; ++column)
+            total += view.columnWidth(column);
+        QCOMPARE(total, width);
+        QVERIFY(qAbs(view.columnWidth(1) - width * 5 / 13) <= 1);
+        QVERIFY(qAbs(view.columnWidth(0) - view.columnWidth(4)) <= 2);
+        QVERIFY(view.verticalHeader()->isHidden());
+        QCOMPARE(view.editTriggers(), QAbstractItemView::NoEditTriggers);
+    }
+
+    void skeleton_places_title_and_frames()
+    {
+        QWidget screen;
+        ScreenSkeleton skeleton(&screen, QString::fromUtf8("総勘定元帳"));
+        skeleton.add_settings_frame(1);
+        ScrollableFrame* frame = skeleton.add_scrollable_frame(2, QString::fromUtf8("取引履歴"));
+        QCOMPARE(skeleton.title_label()->text(), QString::fromUtf8("総勘定元帳"));
+        QCOMPARE(skeleton.title_label()->font().pixelSize(), 24);
+        QCOMPARE(frame->caption(), QString::fromUtf8("取引履歴"));
+        QCOMPARE(skeleton.grid()->rowStretch(2), 1);
+        QCOMPARE(skeleton.grid()->rowStretch(1), 0);
+        QCOMPARE(skeleton.grid()->columnStretch(0), 1);
+
+        // Clearing destroys the widgets inside the scrolled area.
+        auto* label = new QLabel("x");
+        frame->content_grid()->addWidget(label, 0, 0);
+        QPointer<QLabel> watch(label);
+        frame->clear_content();
+        QVERIFY(watch.isNull());
+        frame->set_caption(QString::fromUtf8("2025-03-31 時点の残高試算表"));
+        QCOMPARE(frame->caption_label()->text(), QString::fromUtf8("2025-03-31 時点の残高試算表"));
+    }
+};
+
+QTEST_MAIN(TestCommonWidgets)
+#include "test_common_widgets.moc"
