@@ -224,6 +224,11 @@ private slots:
         QVERIFY(app.trial_balance_frame);
         QCOMPARE(app.trial_balance_frame->book_id, BookId(second));
 
+        // Typed text has no effect, even a book's exact name followed by Enter.
+        app.book_selection_combo->setEditText(main_book);
+        QTest::keyClick(app.book_selection_combo->lineEdit(), Qt::Key_Return);
+        QCOMPARE(app.current_book_id, BookId(second));
+
         // A name that is no book changes nothing.
         app.switch_book("存在しない帳簿");
         QCOMPARE(app.current_book_id, BookId(second));

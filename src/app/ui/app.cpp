@@ -15,6 +15,7 @@
 #include <QComboBox>
 #include <QFrame>
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -23,6 +24,23 @@
 namespace {
 
 const QString no_book_text = QStringLiteral("帳簿がありません");
+
+// Only a name chosen from the list switches the book; Enter on typed text does nothing.
+class IgnoreTypedReturn : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter)
+                return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
 
 QPushButton* nav_button(const QString& text)
 {
@@ -84,6 +102,7 @@ void App::build_navigation()
     book_selection_combo->setInsertPolicy(QComboBox::NoInsert);
     book_selection_combo->setAccessibleName(QStringLiteral("帳簿"));
     book_selection_combo->lineEdit()->setAccessibleName(QStringLiteral("帳簿"));
+    book_selection_combo->lineEdit()->installEventFilter(new IgnoreTypedReturn(book_selection_combo));
     set_book_list(load_books_for_dropdown(), current_book_name.isEmpty() ? no_book_text : current_book_name);
     place(nav, book_selection_combo, 1, 0, pad(20, 10, 20, 20), Qt::AlignVCenter);
     connect(book_selection_combo, &QComboBox::activated, this,
