@@ -235,13 +235,7 @@ void App::select_frame_by_name(const QString& name)
 
 void App::show_no_book_message()
 {
-    while (QLayoutItem* item = m_content_grid->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
-    const auto children = main_frame->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
-    for (QWidget* child : children)
-        delete child;
+    destroy_children(main_frame);
     journal_frame = nullptr;
     ledger_frame = nullptr;
     trial_balance_frame = nullptr;

@@ -18,3 +18,16 @@ QWidget* place(QGridLayout* grid, QWidget* widget, int row, int column, QMargins
     grid->addWidget(holder, row, column, row_span, column_span);
     return holder;
 }
+
+void destroy_children(QWidget* container)
+{
+    if (QLayout* layout = container->layout()) {
+        while (QLayoutItem* item = layout->takeAt(0)) {
+            delete item->widget();
+            delete item;
+        }
+    }
+    const auto children = container->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    for (QWidget* child : children)
+        delete child;
+}

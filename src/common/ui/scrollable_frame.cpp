@@ -1,5 +1,6 @@
 #include "common/ui/scrollable_frame.h"
 
+#include "common/ui/layout.h"
 #include "common/ui/theme.h"
 
 #include <QGridLayout>
@@ -64,14 +65,7 @@ void ScrollableFrame::clear_content()
 {
     if (!m_content)
         return;
-    QGridLayout* grid = content_grid();
-    while (QLayoutItem* item = grid->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
-    const auto children = m_content->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
-    for (QWidget* child : children)
-        delete child;
+    destroy_children(m_content);
 }
 
 void ScrollableFrame::set_view(QWidget* view)
