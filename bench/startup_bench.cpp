@@ -3,6 +3,8 @@
 #include "bench_support.h"
 
 #include "app/book_store.h"
+#include "app/ui/app.h"
+#include "storage/app_paths.h"
 #include "storage/database_init.h"
 
 #include <QDir>
@@ -50,6 +52,16 @@ void book_list(benchmark::State& state, qint64 entries)
     }
 }
 
+// What the user waits for at start-up: the whole main window with its first screen.
+void main_window(benchmark::State& state, qint64 entries)
+{
+    DB_PATH = bench_database(entries);
+    for (auto _ : state) {
+        App window;
+        benchmark::DoNotOptimize(window.journal_frame.data());
+    }
+}
+
 const BenchRegistrar registrar([](qint64 entries) {
     static bool fresh_registered = false;
     if (!fresh_registered) {
@@ -65,6 +77,8 @@ const BenchRegistrar registrar([](qint64 entries) {
         ->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark(("startup/book_list/" + size).c_str(), book_list, entries)
         ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark(("startup/main_window/" + size).c_str(), main_window, entries)
+        ->Unit(benchmark::kMillisecond);
 });
 
 }  // namespace
