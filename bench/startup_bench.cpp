@@ -4,6 +4,7 @@
 
 #include "app/book_store.h"
 #include "app/ui/app.h"
+#include "journal/ui/journal_frame.h"
 #include "storage/app_paths.h"
 #include "storage/database_init.h"
 
