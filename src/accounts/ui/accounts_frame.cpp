@@ -95,7 +95,8 @@ void AccountsFrame::refresh_accounts_list()
 
 void AccountsFrame::open_account_window(const std::optional<qint64>& account_id)
 {
-    if (account_window) {
+    // A closed editor is hidden at once and deleted later: only a visible one counts as open.
+    if (account_window && account_window->isVisible()) {
         account_window->raise();
         account_window->activateWindow();
         account_window->setFocus();
