@@ -31,7 +31,7 @@ void bind_book(SQLite::Statement& query, int index, const BookId& book_id)
         query.bind(index);  // NULL matches no row
 }
 
-// Whether another account of the book than `except_id` has `value` in `column`.
+// Whether an account of the book other than `except_id` matches `sql` (parameters: book, value, id).
 bool taken(SQLite::Database& db, const char* sql, const BookId& book_id, const std::optional<qint64>& except_id,
            const std::function<void(SQLite::Statement&)>& bind_value)
 {
@@ -123,7 +123,9 @@ Result<AccountWriteOutcome> write_account(const QString& db_path, const BookId& 
             update.bind(3, category);
             update.bind(4, subcategory);
             update.bind(5, static_cast<int64_t>(*account_id));
-            update.exec();
+            // An account removed since the editor opened is not silently "updated".
+            if (update.exec() == 0)
+                return Written::fail(QStringLiteral("勘定科目が見つかりません。"));
         } else {
             SQLite::Statement insert(
                 db, "INSERT INTO accounts (book_id, code, name, category, subcategory) VALUES (?, ?, ?, ?, ?)");

@@ -44,7 +44,8 @@ enum class AccountWriteOutcome { Written, CodeTaken, NameTaken };
 // Creates an account in `book_id` (no `account_id`) or updates the account `account_id`,
 // after checking that no other account of the book has the code, then the name (exact
 // text). Committed when it returns Written; a taken code or name writes nothing. Fails with
-// SQLite's message, having written nothing (an absent book id makes the insert fail).
+// SQLite's message, having written nothing (an absent book id makes the insert fail), or
+// with "勘定科目が見つかりません。" when the account to update no longer exists.
 Result<AccountWriteOutcome> write_account(const QString& db_path, const BookId& book_id,
                                           const std::optional<qint64>& account_id, const AccountFields& fields);
 

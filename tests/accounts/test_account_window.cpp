@@ -17,7 +17,8 @@ const QString input_error = QStringLiteral("error|入力エラー|");
 struct Editor {
     Editor(BookId book_id, std::optional<qint64> account_id = std::nullopt)
     {
-        window = new AccountWindow(nullptr, book_id, [this] { ++refreshes; }, account_id);
+        window = new AccountWindow(
+            nullptr, book_id, [this] { ++refreshes; }, account_id);
         window->setWindowModality(Qt::ApplicationModal);
         window->show();
     }
@@ -101,13 +102,22 @@ private slots:
         QVERIFY(fake.calls.isEmpty());
     }
 
-    void edit_mode_of_a_missing_account_stays_empty()
+    // Nothing to load shows nothing; saving then cannot claim an update that did not happen.
+    void edit_mode_of_a_missing_account()
     {
         TempBook book;
         FakeDialogs fake;
         Editor editor(1, 9999);
         QCOMPARE(editor.fields(), (QStringList{"", "", "", ""}));
         QVERIFY(fake.calls.isEmpty());
+        const auto before = book.rows(accounts_sql);
+        editor.type("900", "新科目", "資産", "");
+        QTest::mouseClick(editor.window->save_button, Qt::LeftButton);
+        QCOMPARE(fake.summary(),
+                 QStringList{"error|データベースエラー|保存に失敗しました: 勘定科目が見つかりません。"});
+        QVERIFY(editor.window->isVisible());
+        QCOMPARE(editor.refreshes, 0);
+        QCOMPARE(book.rows(accounts_sql), before);
     }
 
     void load_failure_is_reported()
@@ -132,28 +142,55 @@ private slots:
         QTest::addColumn<QString>("message");
         const QString required = QStringLiteral("コード、名前、カテゴリは必須です。");
         const QString half_width = QStringLiteral("勘定科目コードは半角数字で入力してください。");
-        QTest::newRow("no code") << "" << "新科目" << "資産" << required;
-        QTest::newRow("no name") << "900" << "" << "資産" << required;
-        QTest::newRow("no category") << "900" << "新科目" << "" << required;
-        QTest::newRow("nothing, not even a valid code") << "abc" << "" << "" << required;
-        QTest::newRow("comma") << "1,000" << "新科目" << "資産" << half_width;
-        QTest::newRow("letter") << "90a" << "新科目" << "資産" << half_width;
-        QTest::newRow("blanks only") << "   " << "新科目" << "資産" << half_width;
-        QTest::newRow("decimal point") << "9.5" << "新科目" << "資産" << half_width;
-        QTest::newRow("beyond 64 bits") << "9223372036854775808" << "新科目" << "資産"
-                                        << QStringLiteral("勘定科目コードが大きすぎます。");
-        QTest::newRow("code taken, leading zero") << "0101" << "新科目" << "資産"
-                                                  << QStringLiteral("勘定科目コード '101' は既に使用されています。");
-        QTest::newRow("code taken, sign and blanks") << QStringLiteral("\u3000+１０１ ") << "新科目" << "資産"
-                                                     << QStringLiteral("勘定科目コード '101' は既に使用されています。");
-        QTest::newRow("negative code taken") << "-007" << "新科目" << "資産"
-                                             << QStringLiteral("勘定科目コード '-7' は既に使用されています。");
+        QTest::newRow("no code") << ""
+                                 << "新科目"
+                                 << "資産" << required;
+        QTest::newRow("no name") << "900"
+                                 << ""
+                                 << "資産" << required;
+        QTest::newRow("no category") << "900"
+                                     << "新科目"
+                                     << "" << required;
+        QTest::newRow("nothing, not even a valid code") << "abc"
+                                                        << ""
+                                                        << "" << required;
+        QTest::newRow("comma") << "1,000"
+                               << "新科目"
+                               << "資産" << half_width;
+        QTest::newRow("letter") << "90a"
+                                << "新科目"
+                                << "資産" << half_width;
+        QTest::newRow("blanks only") << "   "
+                                     << "新科目"
+                                     << "資産" << half_width;
+        QTest::newRow("decimal point") << "9.5"
+                                       << "新科目"
+                                       << "資産" << half_width;
+        QTest::newRow("beyond 64 bits") << "9223372036854775808"
+                                        << "新科目"
+                                        << "資産" << QStringLiteral("勘定科目コードが大きすぎます。");
+        QTest::newRow("code taken, leading zero")
+            << "0101"
+            << "新科目"
+            << "資産" << QStringLiteral("勘定科目コード '101' は既に使用されています。");
+        QTest::newRow("code taken, sign and blanks")
+            << QStringLiteral("\u3000+１０１ ") << "新科目"
+            << "資産" << QStringLiteral("勘定科目コード '101' は既に使用されています。");
+        QTest::newRow("negative code taken")
+            << "-007"
+            << "新科目"
+            << "資産" << QStringLiteral("勘定科目コード '-7' は既に使用されています。");
         QTest::newRow("code and name taken: the code is reported")
-            << "101" << "現金" << "資産" << QStringLiteral("勘定科目コード '101' は既に使用されています。");
-        QTest::newRow("name taken") << "900" << "現金" << "費用"
-                                    << QStringLiteral("勘定科目名 '現金' は既に使用されています。");
-        QTest::newRow("name with a quote taken") << "900" << "It's" << "費用"
-                                                 << QStringLiteral("勘定科目名 'It's' は既に使用されています。");
+            << "101"
+            << "現金"
+            << "資産" << QStringLiteral("勘定科目コード '101' は既に使用されています。");
+        QTest::newRow("name taken") << "900"
+                                    << "現金"
+                                    << "費用" << QStringLiteral("勘定科目名 '現金' は既に使用されています。");
+        QTest::newRow("name with a quote taken")
+            << "900"
+            << "It's"
+            << "費用" << QStringLiteral("勘定科目名 'It's' は既に使用されています。");
     }
     void save_refuses()
     {
@@ -186,19 +223,33 @@ private slots:
         QTest::addColumn<QString>("category");
         QTest::addColumn<QString>("subcategory");
         QTest::addColumn<QStringList>("stored");
-        QTest::newRow("plain") << "900" << "ドローン" << "資産" << "固定資産"
-                               << QStringList{"1", "900", "ドローン", "資産", "固定資産"};
-        QTest::newRow("blanks, sign and zeros around the code")
-            << " +0901 " << "新科目" << "費用" << "" << QStringList{"1", "901", "新科目", "費用", ""};
-        QTest::newRow("full-width digits") << QStringLiteral("９０２") << "新科目" << "収益" << ""
-                                           << QStringList{"1", "902", "新科目", "収益", ""};
-        QTest::newRow("negative code") << "-5" << "調整" << "純資産" << "" << QStringList{"1", "-5", "調整", "純資産", ""};
-        QTest::newRow("largest code") << "9223372036854775807" << "最大" << "負債" << ""
-                                      << QStringList{"1", "9223372036854775807", "最大", "負債", ""};
-        QTest::newRow("trailing blank makes another name")
-            << "903" << "現金 " << "資産" << " " << QStringList{"1", "903", "現金 ", "資産", " "};
-        QTest::newRow("name of blanks, category of one's own")
-            << "904" << "  " << "雑勘定" << "" << QStringList{"1", "904", "  ", "雑勘定", ""};
+        QTest::newRow("plain") << "900"
+                               << "ドローン"
+                               << "資産"
+                               << "固定資産" << QStringList{"1", "900", "ドローン", "資産", "固定資産"};
+        QTest::newRow("blanks, sign and zeros around the code") << " +0901 "
+                                                                << "新科目"
+                                                                << "費用"
+                                                                << "" << QStringList{"1", "901", "新科目", "費用", ""};
+        QTest::newRow("full-width digits") << QStringLiteral("９０２") << "新科目"
+                                           << "収益"
+                                           << "" << QStringList{"1", "902", "新科目", "収益", ""};
+        QTest::newRow("negative code") << "-5"
+                                       << "調整"
+                                       << "純資産"
+                                       << "" << QStringList{"1", "-5", "調整", "純資産", ""};
+        QTest::newRow("largest code") << "9223372036854775807"
+                                      << "最大"
+                                      << "負債"
+                                      << "" << QStringList{"1", "9223372036854775807", "最大", "負債", ""};
+        QTest::newRow("trailing blank makes another name") << "903"
+                                                           << "現金 "
+                                                           << "資産"
+                                                           << " " << QStringList{"1", "903", "現金 ", "資産", " "};
+        QTest::newRow("name of blanks, category of one's own") << "904"
+                                                               << "  "
+                                                               << "雑勘定"
+                                                               << "" << QStringList{"1", "904", "  ", "雑勘定", ""};
     }
     void save_creates()
     {
@@ -280,8 +331,10 @@ private slots:
         QTest::addColumn<bool>("with_book");
         QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("error");
-        QTest::newRow("no current book") << false << "906" << "NOT NULL constraint failed: accounts.book_id";
-        QTest::newRow("the write refused") << true << "905" << "帳簿は締められています";
+        QTest::newRow("no current book") << false << "906"
+                                         << "NOT NULL constraint failed: accounts.book_id";
+        QTest::newRow("the write refused") << true << "905"
+                                           << "帳簿は締められています";
     }
     void save_failure()
     {

@@ -65,8 +65,8 @@ void click(AccountsFrame& frame, int row, AccountActionsDelegate::Button button)
     QCoreApplication::processEvents();
     frame.account_table->scrollTo(frame.account_model->index(row, AccountsFrame::operations_column));
     QCoreApplication::processEvents();
-    const QRect rect = button == AccountActionsDelegate::Button::Edit ? frame.edit_button_rect(row)
-                                                                    : frame.delete_button_rect(row);
+    const QRect rect =
+        button == AccountActionsDelegate::Button::Edit ? frame.edit_button_rect(row) : frame.delete_button_rect(row);
     QVERIFY(frame.account_table->viewport()->rect().contains(rect));
     QTest::mouseClick(frame.account_table->viewport(), Qt::LeftButton, {}, rect.center());
 }
@@ -232,7 +232,8 @@ private slots:
         bool refreshed = false;
         connect(frame->account_model, &QAbstractItemModel::modelReset, this, [&] { refreshed = true; });
         click_delete(*frame, 0);
-        QCOMPARE(fake.summary(), (QStringList{question, "error|データベースエラー|削除に失敗しました: 削除できない科目"}));
+        QCOMPARE(fake.summary(),
+                 (QStringList{question, "error|データベースエラー|削除に失敗しました: 削除できない科目"}));
         QVERIFY(!refreshed);
         QCOMPARE(table_rows(*frame), before);
         QCOMPARE(book.count("SELECT COUNT(*) FROM accounts"), 45);
@@ -243,8 +244,9 @@ private slots:
     {
         TempBook book;
         const qint64 big = book.add_empty_book("大きな帳簿");
-        book.exec(QStringLiteral("WITH RECURSIVE n(c) AS (SELECT 1 UNION ALL SELECT c + 1 FROM n WHERE c < 400) "
-                                 "INSERT INTO accounts (book_id, code, name, category) SELECT ?, c, '科目' || c, '費用' FROM n"),
+        book.exec(QStringLiteral(
+                      "WITH RECURSIVE n(c) AS (SELECT 1 UNION ALL SELECT c + 1 FROM n WHERE c < 400) "
+                      "INSERT INTO accounts (book_id, code, name, category) SELECT ?, c, '科目' || c, '費用' FROM n"),
                   {big});
         auto frame = shown_frame(big);
         QCOMPARE(frame->account_model->rowCount(), 400);
@@ -327,7 +329,8 @@ private slots:
         QVERIFY(frame->account_window);
         QCOMPARE(frame->account_window->code_entry->text(), QStringLiteral("103"));
         frame->account_window->close();
-        QCOMPARE(frame->account_model->index(0, 4).data(Qt::AccessibleTextRole).toString(), QStringLiteral("編集 削除"));
+        QCOMPARE(frame->account_model->index(0, 4).data(Qt::AccessibleTextRole).toString(),
+                 QStringLiteral("編集 削除"));
     }
 
     // The painted buttons take their colours, and the pointer over one darkens it.

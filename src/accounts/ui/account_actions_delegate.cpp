@@ -18,6 +18,7 @@ const QColor destructive_hover{QStringLiteral("darkred")};
 AccountActionsDelegate::AccountActionsDelegate(QAbstractItemView* view) : QStyledItemDelegate(view), m_view(view)
 {
     view->setMouseTracking(true);
+    view->viewport()->setMouseTracking(true);
     view->viewport()->installEventFilter(this);
     view->installEventFilter(this);
 }

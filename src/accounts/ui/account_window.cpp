@@ -146,8 +146,9 @@ void AccountWindow::save_account()
     }
     switch (*written) {
     case AccountWriteOutcome::CodeTaken:
-        dialogs().error(this, input_error,
-                        QStringLiteral("勘定科目コード '%1' は既に使用されています。").arg(QString::number(code.value)));
+        dialogs().error(
+            this, input_error,
+            QStringLiteral("勘定科目コード '%1' は既に使用されています。").arg(QString::number(code.value)));
         return;
     case AccountWriteOutcome::NameTaken:
         dialogs().error(this, input_error, QStringLiteral("勘定科目名 '%1' は既に使用されています。").arg(name));

@@ -24,10 +24,10 @@ AccountsFrame::AccountsFrame(QWidget* parent, BookId book_id) : QWidget(parent),
     connect(new_account_button, &QPushButton::clicked, this, [this] { open_account_window(); });
 
     account_list_frame = skeleton.add_scrollable_frame(1, QStringLiteral("勘定科目リスト"));
-    account_model = new GridTableModel(
-        {QStringLiteral("コード"), QStringLiteral("勘定科目名"), QStringLiteral("カテゴリ"),
-         QStringLiteral("サブカテゴリ"), QStringLiteral("操作")},
-        this);
+    account_model =
+        new GridTableModel({QStringLiteral("コード"), QStringLiteral("勘定科目名"), QStringLiteral("カテゴリ"),
+                            QStringLiteral("サブカテゴリ"), QStringLiteral("操作")},
+                           this);
     account_table = new GridTableView;
     account_table->setAccessibleName(account_list_frame->caption());
     account_table->setModel(account_model);
@@ -102,7 +102,8 @@ void AccountsFrame::open_account_window(const std::optional<qint64>& account_id)
         account_window->setFocus();
         return;
     }
-    account_window = new AccountWindow(this, book_id, [this] { refresh_accounts_list(); }, account_id);
+    account_window = new AccountWindow(
+        this, book_id, [this] { refresh_accounts_list(); }, account_id);
     account_window->setWindowModality(Qt::ApplicationModal);
     account_window->show();
 }
