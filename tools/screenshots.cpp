@@ -1,6 +1,8 @@
 // teverin_screenshots OUTPUT_DIR: renders the main window and its screens with a small
 // generated sample book to PNG files. Run with QT_QPA_PLATFORM=offscreen.
 
+#include "accounts/ui/account_window.h"
+#include "accounts/ui/accounts_frame.h"
 #include "app/book_store.h"
 #include "app/ui/app.h"
 #include "book_generator.h"
@@ -67,6 +69,18 @@ int main(int argc, char** argv)
         save(&window, QStringLiteral("trial_balance"));
         window.accounts_button->click();
         save(&window, QStringLiteral("accounts"));
+        // The account editor in both modes, over the accounts screen.
+        if (window.accounts_frame) {
+            AccountsFrame* accounts = window.accounts_frame;
+            accounts->open_account_window();
+            save(accounts->account_window, QStringLiteral("account_new"));
+            accounts->account_window->close();
+            QCoreApplication::processEvents();
+            accounts->open_account_window(accounts->accounts().value(1).id);
+            save(accounts->account_window, QStringLiteral("account_edit"));
+            accounts->account_window->close();
+            QCoreApplication::processEvents();
+        }
     }
 
     // No book at all: the no-book panel.

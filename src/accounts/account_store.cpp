@@ -20,3 +20,149 @@ Result<QStringList> load_account_labels(const QString& db_path, const BookId& bo
         return Result<QStringList>::fail(error_text(error));
     }
 }
+
+namespace {
+
+void bind_book(SQLite::Statement& query, int index, const BookId& book_id)
+{
+    if (book_id)
+        query.bind(index, static_cast<int64_t>(*book_id));
+    else
+        query.bind(index);  // NULL matches no row
+}
+
+// Whether an account of the book other than `except_id` matches `sql` (parameters: book, value, id).
+bool taken(SQLite::Database& db, const char* sql, const BookId& book_id, const std::optional<qint64>& except_id,
+           const std::function<void(SQLite::Statement&)>& bind_value)
+{
+    SQLite::Statement query(db, sql);
+    bind_book(query, 1, book_id);
+    bind_value(query);
+    if (except_id)
+        query.bind(3, static_cast<int64_t>(*except_id));
+    else
+        query.bind(3);  // "id IS NOT NULL" holds for every account
+    return query.executeStep();
+}
+
+bool account_in_use(SQLite::Database& db, qint64 account_id)
+{
+    SQLite::Statement query(db, "SELECT 1 FROM journal_details WHERE account_id = ? LIMIT 1");
+    query.bind(1, static_cast<int64_t>(account_id));
+    return query.executeStep();
+}
+
+}  // namespace
+
+Result<QList<AccountRow>> load_accounts(const QString& db_path, const BookId& book_id)
+{
+    try {
+        SQLite::Database db = open_database(db_path);
+        SQLite::Statement query(
+            db, "SELECT id, code, name, category, subcategory FROM accounts WHERE book_id = ? ORDER BY code");
+        bind_book(query, 1, book_id);
+        QList<AccountRow> accounts;
+        while (query.executeStep()) {
+            AccountRow row;
+            row.id = query.getColumn(0).getInt64();
+            row.code = query.getColumn(1).getInt64();
+            row.name = text_of(query.getColumn(2));
+            row.category = text_of(query.getColumn(3));
+            row.subcategory = optional_text(query.getColumn(4));
+            accounts.append(std::move(row));
+        }
+        return Result<QList<AccountRow>>::ok(accounts);
+    } catch (const std::exception& error) {
+        return Result<QList<AccountRow>>::fail(error_text(error));
+    }
+}
+
+Result<std::optional<AccountFields>> load_account(const QString& db_path, qint64 account_id)
+{
+    using Loaded = Result<std::optional<AccountFields>>;
+    try {
+        SQLite::Database db = open_database(db_path);
+        SQLite::Statement query(db, "SELECT code, name, category, subcategory FROM accounts WHERE id = ?");
+        query.bind(1, static_cast<int64_t>(account_id));
+        if (!query.executeStep())
+            return Loaded::ok(std::nullopt);
+        AccountFields fields;
+        fields.code = query.getColumn(0).getInt64();
+        fields.name = text_of(query.getColumn(1));
+        fields.category = text_of(query.getColumn(2));
+        fields.subcategory = optional_text(query.getColumn(3)).value_or(QString());
+        return Loaded::ok(fields);
+    } catch (const std::exception& error) {
+        return Loaded::fail(error_text(error));
+    }
+}
+
+Result<AccountWriteOutcome> write_account(const QString& db_path, const BookId& book_id,
+                                          const std::optional<qint64>& account_id, const AccountFields& fields)
+{
+    using Written = Result<AccountWriteOutcome>;
+    try {
+        SQLite::Database db = open_database(db_path);
+        SQLite::Transaction transaction(db);
+        // The edited account is left out, so saving it unchanged finds no clash with itself.
+        if (taken(db, "SELECT 1 FROM accounts WHERE book_id = ? AND code = ? AND id IS NOT ? LIMIT 1", book_id,
+                  account_id, [&](SQLite::Statement& query) { query.bind(2, static_cast<int64_t>(fields.code)); }))
+            return Written::ok(AccountWriteOutcome::CodeTaken);
+        const std::string name = utf8(fields.name);
+        if (taken(db, "SELECT 1 FROM accounts WHERE book_id = ? AND name = ? AND id IS NOT ? LIMIT 1", book_id,
+                  account_id, [&](SQLite::Statement& query) { query.bind(2, name); }))
+            return Written::ok(AccountWriteOutcome::NameTaken);
+
+        const std::string category = utf8(fields.category);
+        const std::string subcategory = utf8(fields.subcategory);
+        if (account_id) {
+            SQLite::Statement update(
+                db, "UPDATE accounts SET code = ?, name = ?, category = ?, subcategory = ? WHERE id = ?");
+            update.bind(1, static_cast<int64_t>(fields.code));
+            update.bind(2, name);
+            update.bind(3, category);
+            update.bind(4, subcategory);
+            update.bind(5, static_cast<int64_t>(*account_id));
+            // An account removed since the editor opened is not silently "updated".
+            if (update.exec() == 0)
+                return Written::fail(QStringLiteral("勘定科目が見つかりません。"));
+        } else {
+            SQLite::Statement insert(
+                db, "INSERT INTO accounts (book_id, code, name, category, subcategory) VALUES (?, ?, ?, ?, ?)");
+            bind_book(insert, 1, book_id);
+            insert.bind(2, static_cast<int64_t>(fields.code));
+            insert.bind(3, name);
+            insert.bind(4, category);
+            insert.bind(5, subcategory);
+            insert.exec();
+        }
+        transaction.commit();
+        return Written::ok(AccountWriteOutcome::Written);
+    } catch (const std::exception& error) {
+        return Written::fail(error_text(error));
+    }
+}
+
+Result<AccountDeleteOutcome> delete_unused_account(const QString& db_path, qint64 account_id,
+                                                   const std::function<bool()>& confirm)
+{
+    using Deleted = Result<AccountDeleteOutcome>;
+    try {
+        SQLite::Database db = open_database(db_path);
+        if (account_in_use(db, account_id))
+            return Deleted::ok(AccountDeleteOutcome::InUse);
+        if (!confirm())
+            return Deleted::ok(AccountDeleteOutcome::Declined);
+        SQLite::Transaction transaction(db);
+        // Checked again inside the write: a line added while the question was open keeps the account.
+        if (account_in_use(db, account_id))
+            return Deleted::ok(AccountDeleteOutcome::InUse);
+        SQLite::Statement remove(db, "DELETE FROM accounts WHERE id = ?");
+        remove.bind(1, static_cast<int64_t>(account_id));
+        remove.exec();
+        transaction.commit();
+        return Deleted::ok(AccountDeleteOutcome::Deleted);
+    } catch (const std::exception& error) {
+        return Deleted::fail(error_text(error));
+    }
+}

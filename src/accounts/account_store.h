@@ -3,8 +3,56 @@
 #include "common/result.h"
 #include "common/types.h"
 
+#include <QList>
+#include <QString>
 #include <QStringList>
+
+#include <functional>
+#include <optional>
 
 // The account labels "{code} - {name}" of a book, ordered by code (numerically). An absent
 // book id matches no account. Fails with SQLite's message.
 Result<QStringList> load_account_labels(const QString& db_path, const BookId& book_id);
+
+// One account as the accounts list shows it.
+struct AccountRow {
+    qint64 id = 0;
+    qint64 code = 0;
+    QString name;
+    QString category;
+    std::optional<QString> subcategory;
+};
+
+// The values the account editor reads and writes.
+struct AccountFields {
+    qint64 code = 0;
+    QString name;
+    QString category;
+    QString subcategory;  // stored as typed; an empty text stays an empty text
+};
+
+// Every account of a book, ordered by code (numerically). An absent book id matches no
+// account. Fails with SQLite's message.
+Result<QList<AccountRow>> load_accounts(const QString& db_path, const BookId& book_id);
+
+// The account with this id, or nothing when there is none (an absent subcategory reads as
+// empty text). Fails with SQLite's message.
+Result<std::optional<AccountFields>> load_account(const QString& db_path, qint64 account_id);
+
+enum class AccountWriteOutcome { Written, CodeTaken, NameTaken };
+
+// Creates an account in `book_id` (no `account_id`) or updates the account `account_id`,
+// after checking that no other account of the book has the code, then the name (exact
+// text). Committed when it returns Written; a taken code or name writes nothing. Fails with
+// SQLite's message, having written nothing (an absent book id makes the insert fail), or
+// with "勘定科目が見つかりません。" when the account to update no longer exists.
+Result<AccountWriteOutcome> write_account(const QString& db_path, const BookId& book_id,
+                                          const std::optional<qint64>& account_id, const AccountFields& fields);
+
+enum class AccountDeleteOutcome { InUse, Declined, Deleted };
+
+// Deletes the account unless a journal line uses it. `confirm` is asked only once the
+// account is known to be unused; answering false leaves everything as it was. Fails with
+// SQLite's message, having deleted nothing.
+Result<AccountDeleteOutcome> delete_unused_account(const QString& db_path, qint64 account_id,
+                                                   const std::function<bool()>& confirm);

@@ -1,13 +1,52 @@
 #pragma once
 
+#include "accounts/account_store.h"
 #include "common/types.h"
 
+#include <QList>
+#include <QPointer>
 #include <QWidget>
 
+#include <optional>
+
+class AccountActionsDelegate;
+class AccountWindow;
+class GridTableModel;
+class GridTableView;
+class QPushButton;
+class ScrollableFrame;
+
+// The chart of accounts of the current book: every account in a grid table ordered by code,
+// each row with "編集" and "削除", and "＋ 新規勘定科目" above. One account editor at a time.
 class AccountsFrame : public QWidget {
     Q_OBJECT
 public:
     AccountsFrame(QWidget* parent, BookId book_id);
 
+    static constexpr int operations_column = 4;
+
     BookId book_id;
+    QPushButton* new_account_button = nullptr;
+    ScrollableFrame* account_list_frame = nullptr;
+    GridTableView* account_table = nullptr;
+    GridTableModel* account_model = nullptr;
+    AccountActionsDelegate* action_delegate = nullptr;
+    // The editor opened last; null once it has closed.
+    QPointer<AccountWindow> account_window;
+
+    // Reads the book's accounts again and rebuilds the table.
+    void refresh_accounts_list();
+    // Opens the editor for the account (a new one when absent), or focuses the open editor.
+    void open_account_window(const std::optional<qint64>& account_id = std::nullopt);
+    // Deletes the account after the usage check and the user's confirmation.
+    void delete_account(qint64 account_id);
+
+    // The accounts as last read, in table order.
+    const QList<AccountRow>& accounts() const { return m_accounts; }
+    // Where a row's buttons stand in the table's viewport (empty when the row does not exist).
+    QRect edit_button_rect(int row) const;
+    QRect delete_button_rect(int row) const;
+
+private:
+    QList<AccountRow> m_accounts;
 };
