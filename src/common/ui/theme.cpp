@@ -44,6 +44,14 @@ QComboBox QAbstractItemView { background-color: %8; color: %9; selection-backgro
 *[transparent="true"] { background: transparent; }
 QLabel[caption="true"] { background-color: %13; color: %9; border-radius: %6px; padding: 2px 6px; }
 QScrollArea { background: transparent; border: none; }
+QScrollBar:vertical { background: transparent; width: 12px; margin: 0; }
+QScrollBar:horizontal { background: transparent; height: 12px; margin: 0; }
+QScrollBar::handle { background: #A4A4A4; border-radius: 5px; margin: 1px; }
+QScrollBar::handle:hover { background: #7A7A7A; }
+QScrollBar::handle:vertical { min-height: 24px; }
+QScrollBar::handle:horizontal { min-width: 24px; }
+QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; }
+QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }
 QScrollArea > QWidget > QWidget { background: transparent; }
 )")
         .arg(name(button), name(button_text), name(button_hover), name(button_disabled_text), name(placeholder))
