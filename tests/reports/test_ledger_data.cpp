@@ -122,15 +122,20 @@ private slots:
         // Saved out of date order; one entry names the account twice.
         book.add_entry(1, "2024-05-02", QStringLiteral("後"),
                        {{"debit", 101, 300}, {"credit", 401, 500}, {"debit", 101, 200}});
-        book.add_entry(1, "2024-05-01", QStringLiteral("先"), {{"debit", 101, 10}, {"credit", 401, 10}});
+        const qint64 first = book.add_entry(1, "2024-05-01", QStringLiteral("先"), {{"debit", 101, 10}, {"credit", 401, 10}});
         book.add_entry(1, "2024-05-01", QStringLiteral("同日の二件目"), {{"credit", 101, 4}, {"debit", 501, 4}});
+        // A line added to the earlier entry afterwards (as an edit does) stays with its entry.
+        book.exec("INSERT INTO journal_details (entry_id, account_id, type, amount) VALUES (?, ?, 'debit', 1)",
+                  {first, book.account_id(101)});
+        book.exec("UPDATE journal_details SET amount = 11 WHERE entry_id = ? AND type = 'credit'", {first});
 
         QCOMPARE(lines_of(read_ok(QStringLiteral("101 - 現金"))),
                  QStringList({
                      QStringLiteral("2024-05-01|先 (農産物売上)|debit|10|10"),
-                     QStringLiteral("2024-05-01|同日の二件目 (雇人費)|credit|4|6"),
-                     QStringLiteral("2024-05-02|後 (農産物売上)|debit|300|306"),
-                     QStringLiteral("2024-05-02|後 (農産物売上)|debit|200|506"),
+                     QStringLiteral("2024-05-01|先 (農産物売上)|debit|1|11"),
+                     QStringLiteral("2024-05-01|同日の二件目 (雇人費)|credit|4|7"),
+                     QStringLiteral("2024-05-02|後 (農産物売上)|debit|300|307"),
+                     QStringLiteral("2024-05-02|後 (農産物売上)|debit|200|507"),
                  }));
     }
 

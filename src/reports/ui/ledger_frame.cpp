@@ -149,7 +149,14 @@ LedgerFrame::LedgerFrame(QWidget* parent, BookId book_id) : QWidget(parent), boo
     ledger_view = new GridTableView;
     ledger_view->setModel(ledger_model);
     ledger_view->setAccessibleName(QStringLiteral("取引履歴"));
-    result_frame->set_view(ledger_view);
+    // The table sits in a holder that keeps the frame's body filled while the table is hidden,
+    // so the caption stays on top of an empty frame.
+    auto* holder = new QWidget;
+    theme::make_transparent(holder);
+    auto* holder_layout = new QVBoxLayout(holder);
+    holder_layout->setContentsMargins(0, 0, 0, 0);
+    holder_layout->addWidget(ledger_view);
+    result_frame->set_view(holder);
     ledger_view->hide();
 
     const QStringList labels = load_accounts_from_db();

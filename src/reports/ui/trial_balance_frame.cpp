@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStyledItemDelegate>
+#include <QVBoxLayout>
 
 #include <array>
 #include <memory>
@@ -162,7 +163,14 @@ TrialBalanceFrame::TrialBalanceFrame(QWidget* parent, BookId book_id) : QWidget(
     report_view->setModel(report_model);
     report_view->setItemDelegate(new MarginDelegate(&m_row_margins, report_view));
     report_view->setAccessibleName(QStringLiteral("試算表"));
-    result_frame->set_view(report_view);
+    // The table sits in a holder that keeps the frame's body filled while the table is hidden,
+    // so the caption stays on top of an empty frame.
+    auto* holder = new QWidget;
+    theme::make_transparent(holder);
+    auto* holder_layout = new QVBoxLayout(holder);
+    holder_layout->setContentsMargins(0, 0, 0, 0);
+    holder_layout->addWidget(report_view);
+    result_frame->set_view(holder);
     report_view->hide();
 
     connect(show_button, &QPushButton::clicked, this, &TrialBalanceFrame::generate_trial_balance);
