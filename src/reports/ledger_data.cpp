@@ -11,12 +11,17 @@ namespace {
 const QString DEBIT = QStringLiteral("debit");
 const QString CREDIT = QStringLiteral("credit");
 
+// Both ledger queries walk the account's own lines through the account_id index. The unary
+// "+" keeps the date out of index use: once statistics exist SQLite may otherwise walk every
+// entry in the date range through the entries' date index, which for an account with few
+// lines costs the whole book.
+
 // Lines of the account before the period, summed per type.
 const char* const OPENING_SQL = R"(
 SELECT jd.type, SUM(jd.amount)
 FROM journal_details jd
 JOIN journal_entries je ON je.id = jd.entry_id
-WHERE jd.account_id = ? AND je.entry_date < ?
+WHERE jd.account_id = ? AND +je.entry_date < ?
 GROUP BY jd.type)";
 
 // Lines of the period with their counterpart. The counterpart subquery reaches the other
@@ -32,7 +37,7 @@ SELECT je.entry_date, je.description, jd.type, jd.amount,
 FROM journal_details jd
 JOIN journal_entries je ON je.id = jd.entry_id
 JOIN accounts a ON a.id = jd.account_id
-WHERE jd.account_id = ? AND je.entry_date BETWEEN ? AND ?
+WHERE jd.account_id = ? AND +je.entry_date BETWEEN ? AND ?
 ORDER BY je.entry_date, je.id, jd.id)";
 
 LedgerResult failed(LedgerFailure failure, QString error = {})
