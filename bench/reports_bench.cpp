@@ -92,7 +92,8 @@ void trial_balance_screen(benchmark::State& state, qint64 entries)
 // Writing the file of the busiest account over all dates (its data read beforehand).
 void ledger_csv(benchmark::State& state, qint64 entries)
 {
-    const LedgerResult result = read_ledger_data(bench_database(entries), 1, BUSIEST, LEDGER_OPEN_START, LEDGER_OPEN_END);
+    const LedgerResult result =
+        read_ledger_data(bench_database(entries), 1, BUSIEST, LEDGER_OPEN_START, LEDGER_OPEN_END);
     if (!result.data) {
         state.SkipWithError(qPrintable(result.error));
         return;
@@ -110,8 +111,7 @@ void ledger_csv(benchmark::State& state, qint64 entries)
 const BenchRegistrar registrar([](qint64 entries) {
     const std::string size = std::to_string(entries);
     const auto add = [&](const std::string& name, auto&&... args) {
-        benchmark::RegisterBenchmark(("reports/" + name + "/" + size).c_str(), args...)
-            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("reports/" + name + "/" + size).c_str(), args...)->Unit(benchmark::kMillisecond);
     };
     add("ledger_data/all_dates", ledger_data, entries, ALL_DATES);
     add("ledger_data/one_year", ledger_data, entries, ONE_YEAR);
@@ -122,4 +122,4 @@ const BenchRegistrar registrar([](qint64 entries) {
     add("ledger_csv/all_dates", ledger_csv, entries);
 });
 
-}  // namespace
+} // namespace

@@ -11,7 +11,7 @@ QString amount_if(const LedgerLine& line, const QString& type)
     return line.type == type ? CsvWriter::field(line.amount) : QString();
 }
 
-}  // namespace
+} // namespace
 
 Status write_ledger_csv(QIODevice* device, const LedgerData& data)
 {

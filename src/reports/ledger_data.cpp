@@ -58,7 +58,7 @@ QString shared_type(const QString& type)
     return type;
 }
 
-}  // namespace
+} // namespace
 
 QString ledger_full_description(const std::optional<QString>& description, const std::optional<QString>& counterpart)
 {

@@ -15,26 +15,26 @@ inline const QString LEDGER_OPEN_END = QStringLiteral("9999-12-31");
 // One journal line of the account inside the period, with the balance after it.
 struct LedgerLine {
     QString entry_date;
-    QString description;  // "{description} ({counterpart})", see ledger_full_description
-    QString type;  // "debit" or "credit" (other text only in imported books)
+    QString description; // "{description} ({counterpart})", see ledger_full_description
+    QString type;        // "debit" or "credit" (other text only in imported books)
     qint64 amount = 0;
     qint64 balance = 0;
 };
 
 struct LedgerData {
-    QString account_name;  // as stored
+    QString account_name; // as stored
     QString start_date;
     QString end_date;
     qint64 opening_balance = 0;
     bool is_debit_balance_account = false;
-    std::vector<LedgerLine> transactions;  // by date, then entry id, then line id
+    std::vector<LedgerLine> transactions; // by date, then entry id, then line id
 };
 
 // Why a ledger could not be given.
 enum class LedgerFailure {
-    AccountNotFound,  // the label's code is not integer text, too large, or names no account of the book
-    Database,  // `error` holds SQLite's message
-    Overflow,  // a balance left the 64-bit range
+    AccountNotFound, // the label's code is not integer text, too large, or names no account of the book
+    Database,        // `error` holds SQLite's message
+    Overflow,        // a balance left the 64-bit range
 };
 
 struct LedgerResult {

@@ -40,7 +40,7 @@ TrialBalanceResult failed(TrialBalanceFailure failure, QString error = {})
     return result;
 }
 
-}  // namespace
+} // namespace
 
 TrialBalanceResult read_trial_balance(const QString& db_path, const BookId& book_id, const QString& end_date)
 {
@@ -57,7 +57,7 @@ TrialBalanceResult read_trial_balance(const QString& db_path, const BookId& book
             sums.bind(2, static_cast<int64_t>(*book_id));
             sums.bind(3, static_cast<int64_t>(*book_id));
         } else {
-            sums.bind(2);  // NULL matches no account
+            sums.bind(2); // NULL matches no account
             sums.bind(3);
         }
         while (sums.executeStep()) {

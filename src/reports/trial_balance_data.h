@@ -11,28 +11,28 @@
 struct TrialBalanceAccount {
     QString name;
     qint64 debit = 0;  // the balance of a debit-balance account, else 0
-    qint64 credit = 0;  // the balance of a credit-balance account, else 0
+    qint64 credit = 0; // the balance of a credit-balance account, else 0
 };
 
 // One category group of the report.
 struct TrialBalanceGroup {
     QString category;
-    int order = 0;  // 1 "資産" to 5 "費用"
-    std::vector<TrialBalanceAccount> accounts;  // in code order, zero balances left out
+    int order = 0;                             // 1 "資産" to 5 "費用"
+    std::vector<TrialBalanceAccount> accounts; // in code order, zero balances left out
     qint64 total_debit = 0;
     qint64 total_credit = 0;
 };
 
 struct TrialBalanceData {
     QString end_date;
-    std::vector<TrialBalanceGroup> groups;  // all five, in order, possibly empty
+    std::vector<TrialBalanceGroup> groups; // all five, in order, possibly empty
     qint64 grand_debit = 0;
     qint64 grand_credit = 0;
 };
 
 enum class TrialBalanceFailure {
-    Database,  // `error` holds SQLite's message
-    Overflow,  // a balance or total left the 64-bit range
+    Database, // `error` holds SQLite's message
+    Overflow, // a balance or total left the 64-bit range
 };
 
 struct TrialBalanceResult {

@@ -29,7 +29,7 @@ void set_inputs(LedgerFrame& frame, const QString& account, const QString& start
 
 const QString CSV_FILTERS = QStringLiteral("CSVファイル|*.csv;すべてのファイル|*.*");
 
-}  // namespace
+} // namespace
 
 class TestLedgerCsv : public QObject {
     Q_OBJECT
@@ -115,9 +115,10 @@ private slots:
         set_inputs(frame, QStringLiteral("４０１ - 何でも"), "2024-04-05", "");
         QTest::mouseClick(frame.export_csv_button, Qt::LeftButton);
 
-        QCOMPARE(QString::fromUtf8(file_bytes(path)).split(QStringLiteral("\r\n")),
-                 QStringList({"\uFEFF勘定科目: 農産物売上", "期間: 2024-04-05 から 9999-12-31", "", "日付,摘要,借方,貸方,残高",
-                              ",前期繰越,,,0", "2024-04-05,売上 (現金),,1234567,1234567", ""}));
+        QCOMPARE(
+            QString::fromUtf8(file_bytes(path)).split(QStringLiteral("\r\n")),
+            QStringList({"\uFEFF勘定科目: 農産物売上", "期間: 2024-04-05 から 9999-12-31", "",
+                         "日付,摘要,借方,貸方,残高", ",前期繰越,,,0", "2024-04-05,売上 (現金),,1234567,1234567", ""}));
         QVERIFY(frame.ledger_view->isVisible());
         QCOMPARE(frame.ledger_model->index(1, 1).data().toString(), shown);
     }
@@ -128,10 +129,10 @@ private slots:
         QTest::addColumn<bool>("answers");
         QTest::addColumn<QStringList>("calls");
 
-        QTest::newRow("dialog cancelled") << "101" << true
-                                          << QStringList{"save_file|現金 総勘定元帳をCSVエクスポート|" + CSV_FILTERS};
-        QTest::newRow("no account chosen") << "" << false
-                                           << QStringList{"warning|入力エラー|勘定科目を選択してください。"};
+        QTest::newRow("dialog cancelled")
+            << "101" << true << QStringList{"save_file|現金 総勘定元帳をCSVエクスポート|" + CSV_FILTERS};
+        QTest::newRow("no account chosen")
+            << "" << false << QStringList{"warning|入力エラー|勘定科目を選択してください。"};
         QTest::newRow("unknown account") << "777" << false
                                          << QStringList{"error|エラー|勘定情報の取得に失敗しました。"};
     }

@@ -35,8 +35,7 @@ QList<TestLine> parse_lines(const QString& text)
     return lines;
 }
 
-LedgerData read_ok(const QString& label, const QString& start = LEDGER_OPEN_START,
-                   const QString& end = LEDGER_OPEN_END)
+LedgerData read_ok(const QString& label, const QString& start = LEDGER_OPEN_START, const QString& end = LEDGER_OPEN_END)
 {
     LedgerResult result = read_ledger_data(DB_PATH, 1, label, start, end);
     if (!result.data)
@@ -44,7 +43,7 @@ LedgerData read_ok(const QString& label, const QString& start = LEDGER_OPEN_STAR
     return *result.data;
 }
 
-}  // namespace
+} // namespace
 
 class TestLedgerData : public QObject {
     Q_OBJECT
@@ -80,13 +79,16 @@ private slots:
 
         const QStringList all = {"2024-01-31", "2024-02-01", "2024-02-29", "2024-03-01"};
         QTest::newRow("open both ends") << LEDGER_OPEN_START << LEDGER_OPEN_END << qint64(0) << all;
-        QTest::newRow("both bounds are inside") << "2024-02-01" << "2024-02-29" << qint64(100)
-                                                << QStringList{"2024-02-01", "2024-02-29"};
+        QTest::newRow("both bounds are inside")
+            << "2024-02-01"
+            << "2024-02-29" << qint64(100) << QStringList{"2024-02-01", "2024-02-29"};
         QTest::newRow("open end") << "2024-02-29" << LEDGER_OPEN_END << qint64(300)
                                   << QStringList{"2024-02-29", "2024-03-01"};
-        QTest::newRow("one day") << "2024-03-01" << "2024-03-01" << qint64(700) << QStringList{"2024-03-01"};
+        QTest::newRow("one day") << "2024-03-01"
+                                 << "2024-03-01" << qint64(700) << QStringList{"2024-03-01"};
         // Everything before the start counts, also lines after the end.
-        QTest::newRow("start after end") << "2024-03-01" << "2024-02-01" << qint64(700) << QStringList{};
+        QTest::newRow("start after end") << "2024-03-01"
+                                         << "2024-02-01" << qint64(700) << QStringList{};
         QTest::newRow("after every line") << "2024-03-02" << LEDGER_OPEN_END << qint64(1500) << QStringList{};
     }
 
@@ -122,7 +124,8 @@ private slots:
         // Saved out of date order; one entry names the account twice.
         book.add_entry(1, "2024-05-02", QStringLiteral("後"),
                        {{"debit", 101, 300}, {"credit", 401, 500}, {"debit", 101, 200}});
-        const qint64 first = book.add_entry(1, "2024-05-01", QStringLiteral("先"), {{"debit", 101, 10}, {"credit", 401, 10}});
+        const qint64 first =
+            book.add_entry(1, "2024-05-01", QStringLiteral("先"), {{"debit", 101, 10}, {"credit", 401, 10}});
         book.add_entry(1, "2024-05-01", QStringLiteral("同日の二件目"), {{"credit", 101, 4}, {"debit", 501, 4}});
         // A line added to the earlier entry afterwards (as an edit does) stays with its entry.
         book.exec("INSERT INTO journal_details (entry_id, account_id, type, amount) VALUES (?, ?, 'debit', 1)",
@@ -142,33 +145,33 @@ private slots:
     void counterpart_data()
     {
         QTest::addColumn<QString>("lines");
-        QTest::addColumn<QVariant>("description");  // null: absent
+        QTest::addColumn<QVariant>("description"); // null: absent
         QTest::addColumn<QString>("label");
         QTest::addColumn<QStringList>("descriptions");
 
         const QVariant sale = QStringLiteral("売上");
         const QVariant absent;
-        QTest::newRow("one opposite line") << "debit 101 500; credit 401 500" << sale << "101"
-                                           << QStringList{"売上 (農産物売上)"};
-        QTest::newRow("two opposite lines") << "debit 101 900; credit 401 500; credit 402 400" << sale << "101"
-                                            << QStringList{"売上 (複合仕訳)"};
-        QTest::newRow("seen from a side of two") << "debit 101 900; credit 401 500; credit 402 400" << sale << "402"
-                                                 << QStringList{"売上 (現金)"};
-        QTest::newRow("same account on both sides") << "debit 101 700; credit 101 700" << sale << "101"
-                                                    << QStringList{"売上 (現金)", "売上 (現金)"};
+        QTest::newRow("one opposite line")
+            << "debit 101 500; credit 401 500" << sale << "101" << QStringList{"売上 (農産物売上)"};
+        QTest::newRow("two opposite lines")
+            << "debit 101 900; credit 401 500; credit 402 400" << sale << "101" << QStringList{"売上 (複合仕訳)"};
+        QTest::newRow("seen from a side of two")
+            << "debit 101 900; credit 401 500; credit 402 400" << sale << "402" << QStringList{"売上 (現金)"};
+        QTest::newRow("same account on both sides")
+            << "debit 101 700; credit 101 700" << sale << "101" << QStringList{"売上 (現金)", "売上 (現金)"};
         QTest::newRow("same account among several") << "debit 101 700; credit 101 300; credit 401 400" << sale << "101"
-                                                     << QStringList{"売上 (複合仕訳)", "売上 (現金)"};
-        QTest::newRow("opposite lines on one account") << "debit 101 700; credit 401 300; credit 401 400" << sale
-                                                       << "101" << QStringList{"売上 (複合仕訳)"};
-        QTest::newRow("empty description") << "debit 101 500; credit 401 500" << QVariant(QString()) << "101"
-                                           << QStringList{"(農産物売上)"};
-        QTest::newRow("absent description") << "debit 101 500; credit 401 500" << absent << "101"
-                                            << QStringList{"(農産物売上)"};
+                                                    << QStringList{"売上 (複合仕訳)", "売上 (現金)"};
+        QTest::newRow("opposite lines on one account")
+            << "debit 101 700; credit 401 300; credit 401 400" << sale << "101" << QStringList{"売上 (複合仕訳)"};
+        QTest::newRow("empty description")
+            << "debit 101 500; credit 401 500" << QVariant(QString()) << "101" << QStringList{"(農産物売上)"};
+        QTest::newRow("absent description")
+            << "debit 101 500; credit 401 500" << absent << "101" << QStringList{"(農産物売上)"};
         QTest::newRow("no opposite line") << "debit 101 500" << sale << "101" << QStringList{"売上"};
         QTest::newRow("neither") << "debit 101 500" << absent << "101" << QStringList{""};
-        QTest::newRow("description with parentheses") << "debit 101 5; credit 401 5"
-                                                      << QVariant(QStringLiteral("トマト (A品)")) << "401"
-                                                      << QStringList{"トマト (A品) (現金)"};
+        QTest::newRow("description with parentheses")
+            << "debit 101 5; credit 401 5" << QVariant(QStringLiteral("トマト (A品)")) << "401"
+            << QStringList{"トマト (A品) (現金)"};
     }
 
     void counterpart()
@@ -226,20 +229,30 @@ private slots:
     void resolves_label_data()
     {
         QTest::addColumn<QString>("label");
-        QTest::addColumn<QString>("name");  // empty: no account
+        QTest::addColumn<QString>("name"); // empty: no account
 
-        QTest::newRow("full label") << "101 - 現金" << "現金";
-        QTest::newRow("code alone") << "101" << "現金";
-        QTest::newRow("another name") << "101 - 普通預金" << "現金";
+        QTest::newRow("full label") << "101 - 現金"
+                                    << "現金";
+        QTest::newRow("code alone") << "101"
+                                    << "現金";
+        QTest::newRow("another name") << "101 - 普通預金"
+                                      << "現金";
         QTest::newRow("full-width digits") << QString::fromUtf8("１０１") << "現金";
         QTest::newRow("blanks and zeros") << QString::fromUtf8("\u3000 0101 - 現金") << "現金";
-        QTest::newRow("separator without blanks") << "101-現金" << "";
-        QTest::newRow("name alone") << "現金" << "";
-        QTest::newRow("empty") << "" << "";
-        QTest::newRow("no such code") << "999 - 雑費" << "";
-        QTest::newRow("code of another book") << "950" << "";
-        QTest::newRow("too large") << "9223372036854775808 - 現金" << "";
-        QTest::newRow("largest code") << "9223372036854775807" << "最大";
+        QTest::newRow("separator without blanks") << "101-現金"
+                                                  << "";
+        QTest::newRow("name alone") << "現金"
+                                    << "";
+        QTest::newRow("empty") << ""
+                               << "";
+        QTest::newRow("no such code") << "999 - 雑費"
+                                      << "";
+        QTest::newRow("code of another book") << "950"
+                                              << "";
+        QTest::newRow("too large") << "9223372036854775808 - 現金"
+                                   << "";
+        QTest::newRow("largest code") << "9223372036854775807"
+                                      << "最大";
     }
 
     void resolves_label()
@@ -279,8 +292,9 @@ private slots:
 
         const QString max = QString::number(MAX);
         // The running balance would pass the largest amount.
-        QTest::newRow("running balance") << QStringLiteral("debit 101 %1; credit 401 %1; debit 101 1; credit 401 1").arg(max)
-                                         << LEDGER_OPEN_START << LedgerFailure::Overflow << "";
+        QTest::newRow("running balance")
+            << QStringLiteral("debit 101 %1; credit 401 %1; debit 101 1; credit 401 1").arg(max) << LEDGER_OPEN_START
+            << LedgerFailure::Overflow << "";
         QTest::newRow("running balance below the range")
             << QStringLiteral("credit 101 %1; debit 401 %1; credit 101 2; debit 401 2").arg(max) << LEDGER_OPEN_START
             << LedgerFailure::Overflow << "";

@@ -50,7 +50,7 @@ void write_worked_example(const TempBook& book)
                    {{"credit", 101, 45000}, {"debit", 501, 30000}, {"debit", 512, 15000}});
 }
 
-}  // namespace
+} // namespace
 
 class TestLedgerFrame : public QObject {
     Q_OBJECT
@@ -183,19 +183,38 @@ private slots:
         const QString no_account = "warning|入力エラー|勘定科目を選択してください。";
         const QString bad_date = "warning|入力エラー|日付はYYYY-MM-DDの形式で入力してください。";
         const QString not_found = "error|エラー|勘定情報の取得に失敗しました。";
-        QTest::newRow("no account typed") << "" << "2024-01-01" << "" << no_account;
-        QTest::newRow("placeholder typed") << "勘定科目なし" << "2024-01-01" << "" << no_account;
-        QTest::newRow("start not a date") << "101 - 現金" << "2024-02-30" << "" << bad_date;
-        QTest::newRow("start half typed") << "101 - 現金" << "2024-0" << "" << bad_date;
-        QTest::newRow("unknown code") << "999 - 雑費" << "2024-01-01" << "" << not_found;
-        QTest::newRow("no code") << "現金" << "2024-01-01" << "" << not_found;
-        QTest::newRow("code out of range") << "99999999999999999999" << "2024-01-01" << "" << not_found;
-        QTest::newRow("account deleted after the screen was built")
-            << "501 - 雇人費" << "2024-01-01" << "delete 501" << not_found;
-        QTest::newRow("unreadable lines") << "101 - 現金" << "2024-01-01" << "drop lines"
+        QTest::newRow("no account typed") << ""
+                                          << "2024-01-01"
+                                          << "" << no_account;
+        QTest::newRow("placeholder typed") << "勘定科目なし"
+                                           << "2024-01-01"
+                                           << "" << no_account;
+        QTest::newRow("start not a date") << "101 - 現金"
+                                          << "2024-02-30"
+                                          << "" << bad_date;
+        QTest::newRow("start half typed") << "101 - 現金"
+                                          << "2024-0"
+                                          << "" << bad_date;
+        QTest::newRow("unknown code") << "999 - 雑費"
+                                      << "2024-01-01"
+                                      << "" << not_found;
+        QTest::newRow("no code") << "現金"
+                                 << "2024-01-01"
+                                 << "" << not_found;
+        QTest::newRow("code out of range") << "99999999999999999999"
+                                           << "2024-01-01"
+                                           << "" << not_found;
+        QTest::newRow("account deleted after the screen was built") << "501 - 雇人費"
+                                                                    << "2024-01-01"
+                                                                    << "delete 501" << not_found;
+        QTest::newRow("unreadable lines") << "101 - 現金"
+                                          << "2024-01-01"
+                                          << "drop lines"
                                           << "error|データベースエラー|元帳データの取得に失敗しました: no such table: "
                                              "journal_details";
-        QTest::newRow("running balance out of range") << "101 - 現金" << "2024-01-01" << "huge"
+        QTest::newRow("running balance out of range") << "101 - 現金"
+                                                      << "2024-01-01"
+                                                      << "huge"
                                                       << "error|エラー|金額が大きすぎて計算できません。";
     }
 

@@ -21,8 +21,12 @@ QStringList report_of(const TrialBalanceData& data)
     QStringList lines;
     for (const TrialBalanceGroup& group : data.groups) {
         for (const TrialBalanceAccount& account : group.accounts)
-            lines.append(QStringLiteral("%1: %2 %3 %4").arg(group.category, account.name).arg(account.debit).arg(account.credit));
-        lines.append(QStringLiteral("%1 total %2 %3").arg(group.category).arg(group.total_debit).arg(group.total_credit));
+            lines.append(QStringLiteral("%1: %2 %3 %4")
+                             .arg(group.category, account.name)
+                             .arg(account.debit)
+                             .arg(account.credit));
+        lines.append(
+            QStringLiteral("%1 total %2 %3").arg(group.category).arg(group.total_debit).arg(group.total_credit));
     }
     lines.append(QStringLiteral("grand %1 %2").arg(data.grand_debit).arg(data.grand_credit));
     return lines;
@@ -49,7 +53,8 @@ QStringList per_account_report(const TempBook& book, qint64 book_id, const QStri
             continue;
         const qint64 row_debit = debit_side ? balance : 0;
         const qint64 row_credit = debit_side ? 0 : balance;
-        rows[order].append(QStringLiteral("%1: %2 %3 %4").arg(account.at(2), account.at(1)).arg(row_debit).arg(row_credit));
+        rows[order].append(
+            QStringLiteral("%1: %2 %3 %4").arg(account.at(2), account.at(1)).arg(row_debit).arg(row_credit));
         totals[order].first += row_debit;
         totals[order].second += row_credit;
     }
@@ -77,7 +82,7 @@ TrialBalanceData read_ok(const QString& end_date, const BookId& book_id = 1)
     return *result.data;
 }
 
-}  // namespace
+} // namespace
 
 class TestTrialBalanceData : public QObject {
     Q_OBJECT
@@ -110,9 +115,8 @@ private slots:
                                                        "費用 total 200 0",
                                                        "grand 500 550",
                                                    }));
-        QCOMPARE(report_of(read_ok("2023-12-31")),
-                 QStringList({"資産 total 0 0", "負債 total 0 0", "純資産 total 0 0", "収益 total 0 0",
-                              "費用 total 0 0", "grand 0 0"}));
+        QCOMPARE(report_of(read_ok("2023-12-31")), QStringList({"資産 total 0 0", "負債 total 0 0", "純資産 total 0 0",
+                                                                "収益 total 0 0", "費用 total 0 0", "grand 0 0"}));
     }
 
     void matches_per_account_sums()
@@ -176,8 +180,8 @@ private slots:
         const QString max = QString::number(MAX);
         QTest::newRow("sum of one account") << QStringLiteral("debit 101 %1; debit 101 1").arg(max)
                                             << TrialBalanceFailure::Database << "integer overflow";
-        QTest::newRow("balance of one account") << QStringLiteral("debit 101 %1; credit 101 -1").arg(max)
-                                                << TrialBalanceFailure::Overflow << "";
+        QTest::newRow("balance of one account")
+            << QStringLiteral("debit 101 %1; credit 101 -1").arg(max) << TrialBalanceFailure::Overflow << "";
         QTest::newRow("group total") << QStringLiteral("debit 101 %1; debit 102 1").arg(max)
                                      << TrialBalanceFailure::Overflow << "";
         QTest::newRow("grand total") << QStringLiteral("debit 101 %1; debit 501 1").arg(max)

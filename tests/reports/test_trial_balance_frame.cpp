@@ -36,7 +36,7 @@ const QColor STRIPE(QStringLiteral("#F0F8FF"));
 const QColor SUBTOTAL(QStringLiteral("#E0E0E0"));
 const QColor TOTAL(QStringLiteral("#B0C4DE"));
 
-}  // namespace
+} // namespace
 
 class TestTrialBalanceFrame : public QObject {
     Q_OBJECT
@@ -141,15 +141,13 @@ private slots:
         QTest::addColumn<QColor>("colour");
 
         QTest::newRow("every account in a known category")
-            << "負債"
-            << QStringList{"【資産の部】||", "1,500|現金|", "1,500|資産小計|0", "【負債の部】||",
-                           "|仮受金|-1,200", "0|負債小計|-1,200", "【収益の部】||", "|農産物売上|2,700",
-                           "0|収益小計|2,700", "1,500|合計|1,500"}
+            << "負債" << QStringList{"【資産の部】||",   "1,500|現金|",       "1,500|資産小計|0", "【負債の部】||",
+                                     "|仮受金|-1,200",   "0|負債小計|-1,200", "【収益の部】||",   "|農産物売上|2,700",
+                                     "0|収益小計|2,700", "1,500|合計|1,500"}
             << QColor(Qt::black);
         QTest::newRow("an account in an unknown category")
-            << "仮勘定"
-            << QStringList{"【資産の部】||", "1,500|現金|", "1,500|資産小計|0", "【収益の部】||",
-                           "|農産物売上|2,700", "0|収益小計|2,700", "1,500|合計|2,700"}
+            << "仮勘定" << QStringList{"【資産の部】||",    "1,500|現金|",      "1,500|資産小計|0", "【収益の部】||",
+                                       "|農産物売上|2,700", "0|収益小計|2,700", "1,500|合計|2,700"}
             << QColor(Qt::red);
     }
 

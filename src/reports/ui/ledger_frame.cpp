@@ -85,7 +85,7 @@ GridCell ledger_cell(const LedgerData& data, int row, int column)
     return cell;
 }
 
-}  // namespace
+} // namespace
 
 LedgerFrame::LedgerFrame(QWidget* parent, BookId book_id) : QWidget(parent), book_id(book_id)
 {
@@ -252,5 +252,6 @@ void LedgerFrame::export_to_csv()
                         QStringLiteral("ファイルの書き込み中にエラーが発生しました: ") + written.error());
         return;
     }
-    dialogs().info(this, QStringLiteral("成功"), QStringLiteral("総勘定元帳データが正常にエクスポートされました:\n") + *path);
+    dialogs().info(this, QStringLiteral("成功"),
+                   QStringLiteral("総勘定元帳データが正常にエクスポートされました:\n") + *path);
 }

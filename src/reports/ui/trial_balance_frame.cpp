@@ -48,9 +48,7 @@ QMargins margins_of(RowKind kind)
 // Paints each cell inside its row's margins, so the frame shows through the gaps.
 class MarginDelegate : public QStyledItemDelegate {
 public:
-    MarginDelegate(const QList<QMargins>* margins, QObject* parent) : QStyledItemDelegate(parent), m_margins(margins)
-    {
-    }
+    MarginDelegate(const QList<QMargins>* margins, QObject* parent) : QStyledItemDelegate(parent), m_margins(margins) {}
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
@@ -99,10 +97,10 @@ std::vector<ReportRow> report_rows(const TrialBalanceData& data)
         for (std::size_t i = 0; i < group.accounts.size(); ++i) {
             const TrialBalanceAccount& account = group.accounts[i];
             const QColor background = i % 2 == 0 ? theme::table_stripe : QColor();
-            rows.push_back({RowKind::Account,
-                            {amount_cell(account.debit, true, false, background),
-                             name_cell(account.name, false, background),
-                             amount_cell(account.credit, true, false, background)}});
+            rows.push_back(
+                {RowKind::Account,
+                 {amount_cell(account.debit, true, false, background), name_cell(account.name, false, background),
+                  amount_cell(account.credit, true, false, background)}});
         }
         rows.push_back({RowKind::Subtotal,
                         {amount_cell(group.total_debit, false, true, theme::table_subtotal),
@@ -129,7 +127,7 @@ DatePickerField* make_date_field(const QString& accessible_name)
     return field;
 }
 
-}  // namespace
+} // namespace
 
 TrialBalanceFrame::TrialBalanceFrame(QWidget* parent, BookId book_id) : QWidget(parent), book_id(book_id)
 {
@@ -157,8 +155,8 @@ TrialBalanceFrame::TrialBalanceFrame(QWidget* parent, BookId book_id) : QWidget(
 
     result_frame = skeleton.add_scrollable_frame(2, QStringLiteral("合計残高試算表"));
     result_frame->caption_label()->setFont(theme::font_of_size(18));
-    report_model = new GridTableModel({QStringLiteral("借方残高"), QStringLiteral("勘定科目"), QStringLiteral("貸方残高")},
-                                      this);
+    report_model =
+        new GridTableModel({QStringLiteral("借方残高"), QStringLiteral("勘定科目"), QStringLiteral("貸方残高")}, this);
     report_view = new GridTableView;
     report_view->setModel(report_model);
     report_view->setItemDelegate(new MarginDelegate(&m_row_margins, report_view));
@@ -189,7 +187,8 @@ void TrialBalanceFrame::generate_trial_balance()
     clear_result();
     const auto end_date = end_date_entry->date();
     if (!end_date) {
-        dialogs().warning(this, QStringLiteral("入力エラー"), QStringLiteral("日付はYYYY-MM-DDの形式で入力してください。"));
+        dialogs().warning(this, QStringLiteral("入力エラー"),
+                          QStringLiteral("日付はYYYY-MM-DDの形式で入力してください。"));
         return;
     }
     const QString end_text = DatePickerField::format(*end_date);
@@ -207,9 +206,8 @@ void TrialBalanceFrame::generate_trial_balance()
     auto rows = std::make_shared<const std::vector<ReportRow>>(report_rows(*result.data));
     for (const ReportRow& report_row : *rows)
         m_row_margins.append(margins_of(report_row.kind));
-    report_model->reset(int(rows->size()), [rows](int row, int column) {
-        return (*rows)[std::size_t(row)].cells[std::size_t(column)];
-    });
+    report_model->reset(int(rows->size()),
+                        [rows](int row, int column) { return (*rows)[std::size_t(row)].cells[std::size_t(column)]; });
     report_view->set_column_weights({2, 4, 2});
 
     // A category header spans the three columns; it and the total row are taller by their margins.

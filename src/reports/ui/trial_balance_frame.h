@@ -23,7 +23,7 @@ public:
     void generate_trial_balance();
 
     BookId book_id;
-    DatePickerField* start_date_entry = nullptr;  // shown, never read
+    DatePickerField* start_date_entry = nullptr; // shown, never read
     DatePickerField* end_date_entry = nullptr;
     QPushButton* show_button = nullptr;
     ScrollableFrame* result_frame = nullptr;
