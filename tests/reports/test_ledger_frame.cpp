@@ -7,6 +7,7 @@
 #include "support/fake_dialogs.h"
 #include "support/temp_book.h"
 
+#include <QAbstractItemModelTester>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -120,6 +121,7 @@ private slots:
         LedgerFrame frame(nullptr, 1);
         frame.resize(900, 600);
         frame.show();
+        QAbstractItemModelTester tester(frame.ledger_model, QAbstractItemModelTester::FailureReportingMode::QtTest);
         set_inputs(frame, QStringLiteral("101 - 現金"), "2024-04-01", "2024-04-30");
         press(frame.show_button);
 

@@ -5,6 +5,7 @@
 #include "support/fake_dialogs.h"
 #include "support/temp_book.h"
 
+#include <QAbstractItemModelTester>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
@@ -60,6 +61,7 @@ private slots:
         TrialBalanceFrame frame(nullptr, 1);
         frame.resize(900, 600);
         frame.show();
+        QAbstractItemModelTester tester(frame.report_model, QAbstractItemModelTester::FailureReportingMode::QtTest);
         // The start field plays no part, whatever it holds.
         frame.start_date_entry->set_text("2024-04-01");
         generate(frame, "2024-03-31");
