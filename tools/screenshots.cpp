@@ -6,11 +6,15 @@
 #include "app/book_store.h"
 #include "app/ui/app.h"
 #include "book_generator.h"
+#include "common/ui/date_picker_field.h"
 #include "common/ui/theme.h"
+#include "reports/ui/ledger_frame.h"
+#include "reports/ui/trial_balance_frame.h"
 #include "storage/app_paths.h"
 #include "storage/database_init.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -81,6 +85,18 @@ int main(int argc, char** argv)
             accounts->account_window->close();
             QCoreApplication::processEvents();
         }
+
+        // Reports with their tables filled: the cash ledger of one year and the trial balance.
+        window.ledger_button->click();
+        window.ledger_frame->account_combo->setEditText(QStringLiteral("101 - 現金"));
+        window.ledger_frame->start_date_entry->set_text(QStringLiteral("2023-01-01"));
+        window.ledger_frame->end_date_entry->set_text(QStringLiteral("2024-12-31"));
+        window.ledger_frame->show_button->click();
+        save(&window, QStringLiteral("ledger_shown"));
+        window.trial_balance_button->click();
+        window.trial_balance_frame->end_date_entry->set_text(QStringLiteral("2024-12-31"));
+        window.trial_balance_frame->show_button->click();
+        save(&window, QStringLiteral("trial_balance_shown"));
     }
 
     // No book at all: the no-book panel.

@@ -1,0 +1,55 @@
+#include "reports/ledger_csv.h"
+
+#include "common/csv_writer.h"
+
+#include <QFile>
+
+namespace {
+
+QString amount_if(const LedgerLine& line, const QString& type)
+{
+    return line.type == type ? CsvWriter::field(line.amount) : QString();
+}
+
+} // namespace
+
+Status write_ledger_csv(QIODevice* device, const LedgerData& data)
+{
+    CsvWriter writer(device);
+    const QList<QStringList> head = {
+        {QStringLiteral("勘定科目: ") + data.account_name},
+        {QStringLiteral("期間: %1 から %2").arg(data.start_date, data.end_date)},
+        {},
+        {QStringLiteral("日付"), QStringLiteral("摘要"), QStringLiteral("借方"), QStringLiteral("貸方"),
+         QStringLiteral("残高")},
+        {QString(), QStringLiteral("前期繰越"), QString(), QString(), CsvWriter::field(data.opening_balance)},
+    };
+    for (const QStringList& row : head) {
+        if (!writer.write_row(row))
+            return Status::fail(writer.error());
+    }
+    const QString debit = QStringLiteral("debit");
+    const QString credit = QStringLiteral("credit");
+    for (const LedgerLine& line : data.transactions) {
+        if (!writer.write_row({line.entry_date, line.description, amount_if(line, debit), amount_if(line, credit),
+                               CsvWriter::field(line.balance)}))
+            return Status::fail(writer.error());
+    }
+    return Status::ok();
+}
+
+Status export_ledger_csv(const QString& path, const LedgerData& data)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return Status::fail(file.errorString());
+    if (const Status written = write_ledger_csv(&file, data); !written)
+        return written;
+    // Buffered bytes reach the disk only now; a full disk shows here.
+    if (!file.flush())
+        return Status::fail(file.errorString());
+    file.close();
+    if (file.error() != QFileDevice::NoError)
+        return Status::fail(file.errorString());
+    return Status::ok();
+}

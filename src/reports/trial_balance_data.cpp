@@ -1,0 +1,91 @@
+#include "reports/trial_balance_data.h"
+
+#include "common/category.h"
+#include "storage/connection.h"
+
+#include <QtNumeric>
+
+namespace {
+
+// Every account's debit and credit sums in one pass. The lines are read in table order
+// (NOT INDEXED, and CROSS JOIN keeps them the outer loop): walking the account_id index
+// instead would fetch each line by a random lookup, which costs several times more on a
+// large book than sorting the sums' groups. The accounts of the book are chosen by their
+// id, as a per-account sum would, so the result is the same as summing each account alone.
+const char* const SUMS_SQL = R"(
+SELECT a.name, a.category, s.debit, s.credit
+FROM accounts a
+LEFT JOIN (
+  SELECT jd.account_id AS account_id,
+    SUM(CASE WHEN jd.type = 'debit' THEN jd.amount END) AS debit,
+    SUM(CASE WHEN jd.type = 'credit' THEN jd.amount END) AS credit
+  FROM journal_details jd NOT INDEXED
+  CROSS JOIN journal_entries je ON je.id = jd.entry_id
+  WHERE je.entry_date <= ? AND jd.account_id IN (SELECT id FROM accounts WHERE book_id = ?)
+  GROUP BY jd.account_id
+) s ON s.account_id = a.id
+WHERE a.book_id = ?
+ORDER BY a.code)";
+
+qint64 sum_of(const SQLite::Column& column)
+{
+    return column.isNull() ? 0 : column.getInt64();
+}
+
+TrialBalanceResult failed(TrialBalanceFailure failure, QString error = {})
+{
+    TrialBalanceResult result;
+    result.failure = failure;
+    result.error = std::move(error);
+    return result;
+}
+
+} // namespace
+
+TrialBalanceResult read_trial_balance(const QString& db_path, const BookId& book_id, const QString& end_date)
+{
+    TrialBalanceData data;
+    data.end_date = end_date;
+    for (const QString& category : categories())
+        data.groups.push_back({category, category_order(category), {}, 0, 0});
+
+    try {
+        SQLite::Database db = open_database(db_path);
+        SQLite::Statement sums(db, SUMS_SQL);
+        sums.bind(1, utf8(end_date));
+        if (book_id) {
+            sums.bind(2, static_cast<int64_t>(*book_id));
+            sums.bind(3, static_cast<int64_t>(*book_id));
+        } else {
+            sums.bind(2); // NULL matches no account
+            sums.bind(3);
+        }
+        while (sums.executeStep()) {
+            const QString category = text_of(sums.getColumn(1));
+            const int order = category_order(category);
+            if (order == 0)
+                continue;
+            const bool debit_side = is_debit_balance_account(category);
+            qint64 balance = 0;
+            if (!balance_for(debit_side, sum_of(sums.getColumn(2)), sum_of(sums.getColumn(3)), &balance))
+                return failed(TrialBalanceFailure::Overflow);
+            if (balance == 0)
+                continue;
+            TrialBalanceGroup& group = data.groups[order - 1];
+            TrialBalanceAccount row{text_of(sums.getColumn(0)), debit_side ? balance : 0, debit_side ? 0 : balance};
+            if (qAddOverflow(group.total_debit, row.debit, &group.total_debit)
+                || qAddOverflow(group.total_credit, row.credit, &group.total_credit))
+                return failed(TrialBalanceFailure::Overflow);
+            group.accounts.push_back(std::move(row));
+        }
+    } catch (const std::exception& error) {
+        return failed(TrialBalanceFailure::Database, error_text(error));
+    }
+
+    for (const TrialBalanceGroup& group : data.groups) {
+        if (qAddOverflow(data.grand_debit, group.total_debit, &data.grand_debit)
+            || qAddOverflow(data.grand_credit, group.total_credit, &data.grand_credit))
+            return failed(TrialBalanceFailure::Overflow);
+    }
+    return {std::move(data), TrialBalanceFailure::Database, {}};
+}
