@@ -4,6 +4,7 @@
 #include "app/book_store.h"
 #include "app/ui/app.h"
 #include "book_generator.h"
+#include "bookfile/ui/book_file_progress_dialog.h"
 #include "common/ui/theme.h"
 #include "storage/app_paths.h"
 #include "storage/database_init.h"
@@ -67,6 +68,16 @@ int main(int argc, char** argv)
         save(&window, QStringLiteral("trial_balance"));
         window.accounts_button->click();
         save(&window, QStringLiteral("accounts"));
+    }
+
+    // The bar of a long save of a book file.
+    {
+        BookFileProgressDialog progress(nullptr, QStringLiteral("名前を付けて保存"),
+                                        QStringLiteral("帳簿を保存しています..."));
+        progress.setRange(0, 100000);
+        progress.setValue(42000);
+        show(&progress);
+        save(&progress, QStringLiteral("book_file_progress"));
     }
 
     // No book at all: the no-book panel.

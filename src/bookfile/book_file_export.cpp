@@ -127,12 +127,14 @@ void write_book(SQLite::Database& file, SQLite::Database& app, const BookId& boo
     }
 
     // One read of the entries with their lines, in entry id order and within an entry
-    // in line id order, so new ids keep both orders.
+    // in line id order, so new ids keep both orders. The unary plus keeps SQLite from
+    // reading entries through the book index, which would then sort every line; walking
+    // entries in id order needs no sort.
     ProgressTicker ticker(progress, count_entries(app, book_id));
     SQLite::Statement entries(app, "SELECT e.id, e.entry_date, e.description, d.account_id, d.type, d.amount, "
                                    "d.id IS NOT NULL "
                                    "FROM journal_entries AS e LEFT JOIN journal_details AS d ON d.entry_id = e.id "
-                                   "WHERE e.book_id = ? ORDER BY e.id ASC, d.id ASC");
+                                   "WHERE +e.book_id = ? ORDER BY e.id ASC, d.id ASC");
     bind_book(entries, book_id);
     SQLite::Statement add_entry(file, "INSERT INTO journal_entries (book_id, entry_date, description) "
                                       "VALUES (1, ?, ?)");

@@ -184,7 +184,7 @@ Result<BookFileImport> import_book_file(const QString& db_path, const QString& f
         std::optional<qint64> existing;
         {
             SQLite::Statement find(app, "SELECT id FROM books WHERE name = ?");
-            bind_column(find, 1, first_book.getColumn(1));
+            find.bind(1, utf8(name));
             if (find.executeStep())
                 existing = find.getColumn(0).getInt64();
         }
@@ -200,7 +200,8 @@ Result<BookFileImport> import_book_file(const QString& db_path, const QString& f
             remove.exec();
         }
         SQLite::Statement add_book(app, "INSERT INTO books (name) VALUES (?)");
-        bind_column(add_book, 1, first_book.getColumn(1));
+        // Stored as the text the window shows and looks the book up by.
+        add_book.bind(1, utf8(name));
         add_book.exec();
         const qint64 book_id = app.getLastInsertRowid();
 

@@ -141,7 +141,7 @@ private slots:
 
         FakeDialogs fake;
         fake.answer_file(target);
-        app._on_save_as();
+        app.save_book_button->click();
 
         QCOMPARE(fake.summary(),
                  QStringList({QStringLiteral("save_file|名前を付けて保存|会計帳簿ファイル|*.accbook;すべてのファイル|*.*"),
@@ -190,7 +190,7 @@ private slots:
         const QString target = db.file_in_dir(QStringLiteral("空.accbook"));
         FakeDialogs fake;
         fake.answer_file(target);
-        app._on_save_as();
+        app.save_book_button->click();
         QCOMPARE(fake.summary().last(), QStringLiteral("info|成功|帳簿「」が正常に保存されました。"));
         QCOMPARE(joined(query_rows(target, QStringLiteral("SELECT * FROM books"))), QStringList({"1|"}));
         QCOMPARE(book_content(target, 1), QStringList());
@@ -224,7 +224,7 @@ private slots:
         App app;
         FakeDialogs fake;
         fake.answer_file(target);
-        app._on_save_as();
+        app.save_book_button->click();
         QCOMPARE(fake.summary().last(), QStringLiteral("info|成功|帳簿「農業メイン帳簿」が正常に保存されました。"));
         QCOMPARE(joined(query_rows(target, QStringLiteral("SELECT * FROM books"))), QStringList({"1|農業メイン帳簿"}));
         QCOMPARE(book_content(target, 1), book_content(db.path, 1));
@@ -268,7 +268,7 @@ private slots:
 
         FakeDialogs fake;
         fake.answer_file(target);
-        app._on_save_as();
+        app.save_book_button->click();
         QCOMPARE(fake.summary().last(), QStringLiteral("error|エクスポートエラー|") + error);
         QCOMPARE(fake.calls.last().owner, nullptr);
         QCOMPARE(file_digest(target), digest);
@@ -284,9 +284,9 @@ private slots:
         FakeDialogs fake;
         ConsoleCapture console;
         fake.answer_file(std::nullopt);
-        app._on_save_as();
+        app.save_book_button->click();
         fake.answer_file(std::nullopt);
-        app._on_open();
+        app.open_book_button->click();
         QCOMPARE(console.lines(), QStringList({"保存がキャンセルされました。", "ファイル選択がキャンセルされました。"}));
         QCOMPARE(fake.summary(),
                  QStringList({"save_file|名前を付けて保存|会計帳簿ファイル|*.accbook;すべてのファイル|*.*",
@@ -314,7 +314,7 @@ private slots:
         fake.answer_file(target);
         QVariant current_during_message;
         fake.on_next_message([&](const FakeDialogs::Call&) { current_during_message = *app.current_book_id; });
-        app._on_open();
+        app.open_book_button->click();
 
         QCOMPARE(fake.summary(), QStringList({"open_file|開く|会計帳簿ファイル|*.accbook;すべてのファイル|*.*",
                                               "info|成功|帳簿「往復」を正常にインポートしました。"}));
@@ -360,7 +360,7 @@ private slots:
         FakeDialogs fake;
         fake.answer_file(target);
         fake.answer_yes_no(replace);
-        app._on_open();
+        app.open_book_button->click();
 
         const QString question = QStringLiteral("ask_yes_no|上書き確認|アプリ内に同じ名前の帳簿「ファイル帳簿」が既に存在します。"
                                                 "ファイルの内容で上書きしますか？この操作は元に戻せません。");
@@ -437,7 +437,7 @@ private slots:
         App app;
         FakeDialogs fake;
         fake.answer_file(target);
-        app._on_open();
+        app.open_book_button->click();
         QCOMPARE(fake.summary().last(), QStringLiteral("info|成功|帳簿「%1」を正常にインポートしました。").arg(name));
         const qint64 imported = db.value(QStringLiteral("SELECT MAX(id) FROM books")).toLongLong();
         QCOMPARE(db.value(QStringLiteral("SELECT name FROM books WHERE id = ?"), {imported}).toString(), name);
@@ -519,7 +519,7 @@ private slots:
             fake.answer_file(target);
             if (replace && read_name)
                 fake.answer_yes_no(true);
-            app._on_open();
+            app.open_book_button->click();
             QCOMPARE(fake.summary().last(), message);
             QCOMPARE(fake.calls.last().owner, &app);
             QCOMPARE(fake.pending_answers(), 0);

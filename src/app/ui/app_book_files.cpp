@@ -2,76 +2,14 @@
 
 #include "bookfile/book_file_export.h"
 #include "bookfile/book_file_import.h"
+#include "bookfile/ui/book_file_progress_dialog.h"
 #include "common/console.h"
 #include "common/ui/dialogs.h"
 #include "storage/app_paths.h"
 
-#include <QCloseEvent>
 #include <QComboBox>
-#include <QProgressDialog>
-
-#include <limits>
-#include <memory>
 
 // Saving the current book as a book file and opening a book file.
-
-namespace {
-
-// The bar of a long save or open. It cannot be closed: the work runs to its end, and
-// while the bar is up it keeps the user from starting anything else.
-class BookFileProgressDialog : public QProgressDialog {
-public:
-    BookFileProgressDialog(QWidget* owner, const QString& title, const QString& label) : QProgressDialog(owner)
-    {
-        setWindowTitle(title);
-        setLabelText(label);
-        setCancelButton(nullptr);
-        setWindowFlag(Qt::WindowCloseButtonHint, false);
-        setWindowModality(Qt::ApplicationModal);
-        setAutoClose(false);
-        setAutoReset(false);
-        // Shown only once the work looks like it takes more than about a second.
-        setMinimumDuration(1000);
-    }
-
-    void reject() override {}
-
-protected:
-    void closeEvent(QCloseEvent* event) override { event->ignore(); }
-};
-
-// Builds the bar when the core first reports, so nothing stands on the screen while a
-// question is still being asked.
-class ProgressShown {
-public:
-    ProgressShown(QWidget* owner, QString title, QString label)
-        : m_owner(owner), m_title(std::move(title)), m_label(std::move(label))
-    {
-    }
-
-    BookFileProgress callback()
-    {
-        return [this](qint64 done, qint64 total) {
-            constexpr qint64 largest = std::numeric_limits<int>::max();
-            if (!m_dialog) {
-                m_dialog = std::make_unique<BookFileProgressDialog>(m_owner, m_title, m_label);
-                m_dialog->setRange(0, int(qMin(total, largest)));
-            }
-            m_dialog->setValue(int(qMin(done, largest)));
-        };
-    }
-
-    // Takes the bar down before any message box appears.
-    void close() { m_dialog.reset(); }
-
-private:
-    QWidget* m_owner;
-    QString m_title;
-    QString m_label;
-    std::unique_ptr<BookFileProgressDialog> m_dialog;
-};
-
-}  // namespace
 
 void App::_on_open()
 {
@@ -82,7 +20,7 @@ void App::_on_open()
     }
 
     const QString title = QStringLiteral("インポートエラー");
-    ProgressShown progress(this, QStringLiteral("開く"), QStringLiteral("帳簿ファイルを読み込んでいます..."));
+    BookFileProgressShown progress(this, QStringLiteral("開く"), QStringLiteral("帳簿ファイルを読み込んでいます..."));
     const auto imported = import_book_file(
         DB_PATH, *path,
         [this](const QString& name) {
@@ -128,7 +66,7 @@ void App::_on_save_as()
     // Read before the work starts: the book being saved is the one current now.
     const BookId book_id = current_book_id;
     const QString name = current_book_name;
-    ProgressShown progress(nullptr, QStringLiteral("名前を付けて保存"), QStringLiteral("帳簿を保存しています..."));
+    BookFileProgressShown progress(nullptr, QStringLiteral("名前を付けて保存"), QStringLiteral("帳簿を保存しています..."));
     const Status saved = export_book_file(DB_PATH, book_id, name, *path, progress.callback());
     progress.close();
 
