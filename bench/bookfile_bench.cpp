@@ -1,5 +1,5 @@
-// Book files: saving the generated book as a book file and opening that file into a
-// fresh application database.
+// Book files: saving the generated book as a book file, opening that file into a fresh
+// application database, and opening it over the book it came from.
 
 #include "bench_support.h"
 
@@ -50,12 +50,39 @@ void open_book_file(benchmark::State& state, qint64 entries)
     QFile::remove(file);
 }
 
+// The same file opened again: the book of that name, as large as the file's, is replaced
+// in the same transaction.
+void open_book_file_replacing(benchmark::State& state, qint64 entries)
+{
+    const QDir scratch(bench_scratch_dir());
+    const QString file = scratch.filePath(QStringLiteral("replace-%1.accbook").arg(entries));
+    const QString db = scratch.filePath(QStringLiteral("replace-%1.db").arg(entries));
+    const Status saved = export_book_file(bench_database(entries), 1, book_name, file);
+    if (!saved) {
+        state.SkipWithError(qPrintable(saved.error()));
+        return;
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        copy_bench_database(entries, db);
+        state.ResumeTiming();
+        const auto opened = import_book_file(db, file, [](const QString&) { return true; });
+        if (!opened || opened->outcome != BookFileImport::Outcome::Imported)
+            state.SkipWithError(opened ? "not imported" : qPrintable(opened.error()));
+    }
+    QFile::remove(db);
+    QFile::remove(file);
+}
+
 const BenchRegistrar registrar([](qint64 entries) {
     const std::string size = std::to_string(entries);
     benchmark::RegisterBenchmark(("bookfile/save/" + size).c_str(), save_book_file, entries)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
     benchmark::RegisterBenchmark(("bookfile/open/" + size).c_str(), open_book_file, entries)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark(("bookfile/open_replacing/" + size).c_str(), open_book_file_replacing, entries)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
 });

@@ -63,9 +63,9 @@ QString unused_temporary_path(const QString& target)
 {
     const QFileInfo info(target);
     for (;;) {
-        const QString candidate = info.dir().filePath(
-            QStringLiteral(".%1.%2.tmp").arg(info.fileName()).arg(QRandomGenerator::system()->generate(), 8, 16,
-                                                                  QLatin1Char('0')));
+        const QString random = QString::number(QRandomGenerator::system()->generate(), 16);
+        // One pass, so a '%' in the file name is never taken for a placeholder.
+        const QString candidate = info.dir().filePath(QStringLiteral(".%1.%2.tmp").arg(info.fileName(), random));
         if (!QFileInfo::exists(candidate) && !QFileInfo(candidate).isSymLink())
             return candidate;
     }
@@ -155,8 +155,9 @@ void write_book(SQLite::Database& file, SQLite::Database& app, const BookId& boo
         }
         if (entries.getColumn(6).getInt() == 0)
             continue;  // an entry without lines
-        const auto account = account_id_map.find(entries.getColumn(3).getInt64());
-        if (entries.getColumn(3).isNull() || account == account_id_map.end())
+        const SQLite::Column account_id = entries.getColumn(3);
+        const auto account = account_id.isInteger() ? account_id_map.find(account_id.getInt64()) : account_id_map.end();
+        if (account == account_id_map.end())
             continue;  // a line on an account outside the book
         add_line.bind(1, static_cast<int64_t>(new_entry));
         add_line.bind(2, static_cast<int64_t>(account->second));
