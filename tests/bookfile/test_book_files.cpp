@@ -198,7 +198,7 @@ private slots:
 
     void save_replaces_an_existing_file_data()
     {
-        QTest::addColumn<QByteArray>("old_content");  // empty: an earlier book file of another book
+        QTest::addColumn<QByteArray>("old_content");  // null: a book file saved earlier from another book
         QTest::newRow("earlier book file") << QByteArray();
         QTest::newRow("text file") << QByteArray("memo\n");
         QTest::newRow("empty file") << QByteArray("");
