@@ -83,6 +83,9 @@ void require_plain_tables(SQLite::Database& file)
     }
 }
 
+// How many entries wait to be stored together with their lines.
+constexpr size_t entries_per_store = 256;
+
 qint64 count_entries(SQLite::Database& file)
 {
     return file.execAndGet("SELECT COUNT(*) FROM journal_entries").getInt64();
@@ -120,23 +123,39 @@ void copy_entries(SQLite::Database& file, SQLite::Database& app, qint64 book_id,
                                     "d.id, d.account_id, d.type, d.amount, d.entry_id IS NOT NULL "
                                     "FROM journal_entries AS e LEFT JOIN journal_details AS d ON d.entry_id = e.id "
                                     "ORDER BY e.id ASC, d.id ASC");
-    SQLite::Statement add_entry(app, "INSERT INTO journal_entries (book_id, entry_date, description) VALUES (?, ?, ?)");
-    SQLite::Statement add_line(app, "INSERT INTO journal_details (entry_id, account_id, type, amount) "
-                                    "VALUES (?, ?, ?, ?)");
+    RowInserter add_entries(app, "INSERT INTO journal_entries (book_id, entry_date, description)", 3);
+    RowInserter add_lines(app, "INSERT INTO journal_details (entry_id, account_id, type, amount)", 4);
+    // Entries and lines wait here to go in many at a time. Until its entry is stored, a
+    // line's entry_id holds the entry's place among the waiting entries.
+    std::vector<StoredValue> entry_rows;
+    std::vector<StoredValue> line_rows;
+    const auto store_waiting = [&] {
+        if (entry_rows.empty())
+            return;
+        const qint64 first_id = add_entries.insert(entry_rows);
+        for (size_t i = 0; i < line_rows.size(); i += 4)
+            line_rows[i].integer += first_id;
+        if (!line_rows.empty())
+            add_lines.insert(line_rows);
+        entry_rows.clear();
+        line_rows.clear();
+    };
+
+    const StoredValue book = StoredValue::of_integer(book_id);
     std::optional<ValueKey> old_entry;
-    qint64 new_entry = 0;
+    qint64 place = 0;
     while (entries.executeStep()) {
         const SQLite::Column entry_id = entries.getColumn(0);
         ValueKey key = ValueKey::of(entry_id);
         // An entry without an id has no lines and stands alone.
         if (!old_entry || key != *old_entry || key.type == SQLite::Null) {
             require_value("journal_entries", entry_id, entries.getColumn(1), "entry_date");
-            add_entry.bind(1, static_cast<int64_t>(book_id));
-            bind_column(add_entry, 2, entries.getColumn(1));
-            bind_column(add_entry, 3, entries.getColumn(2));
-            add_entry.exec();
-            add_entry.reset();
-            new_entry = app.getLastInsertRowid();
+            if (entry_rows.size() >= entries_per_store * 3)
+                store_waiting();
+            place = qint64(entry_rows.size() / 3);
+            entry_rows.push_back(book);
+            entry_rows.push_back(StoredValue::of(entries.getColumn(1)));
+            entry_rows.push_back(StoredValue::of(entries.getColumn(2)));
             old_entry = std::move(key);
             ticker.step();
         }
@@ -153,13 +172,12 @@ void copy_entries(SQLite::Database& file, SQLite::Database& app, qint64 book_id,
         const SQLite::Column line_id = entries.getColumn(3);
         require_value("journal_details", line_id, entries.getColumn(5), "type");
         require_integer("journal_details", line_id, entries.getColumn(6), "amount");
-        add_line.bind(1, static_cast<int64_t>(new_entry));
-        add_line.bind(2, static_cast<int64_t>(account->second));
-        bind_column(add_line, 3, entries.getColumn(5));
-        bind_column(add_line, 4, entries.getColumn(6));
-        add_line.exec();
-        add_line.reset();
+        line_rows.push_back(StoredValue::of_integer(place));
+        line_rows.push_back(StoredValue::of_integer(account->second));
+        line_rows.push_back(StoredValue::of(entries.getColumn(5)));
+        line_rows.push_back(StoredValue::of(entries.getColumn(6)));
     }
+    store_waiting();
     ticker.finish();
 }
 

@@ -52,3 +52,87 @@ void ProgressTicker::finish()
     if (m_progress)
         m_progress(m_total, m_total);
 }
+
+StoredValue StoredValue::of(const SQLite::Column& value)
+{
+    StoredValue stored;
+    stored.type = value.getType();
+    if (stored.type == SQLite::INTEGER)
+        stored.integer = value.getInt64();
+    else if (stored.type == SQLite::FLOAT)
+        stored.real = value.getDouble();
+    else if (stored.type == SQLite::TEXT || stored.type == SQLite::BLOB)
+        stored.bytes.assign(static_cast<const char*>(value.getBlob()), static_cast<size_t>(value.getBytes()));
+    return stored;
+}
+
+StoredValue StoredValue::of_integer(qint64 value)
+{
+    StoredValue stored;
+    stored.type = SQLite::INTEGER;
+    stored.integer = value;
+    return stored;
+}
+
+void StoredValue::bind_to(SQLite::Statement& target, int index) const
+{
+    if (type == SQLite::INTEGER)
+        target.bind(index, static_cast<int64_t>(integer));
+    else if (type == SQLite::FLOAT)
+        target.bind(index, real);
+    else if (type == SQLite::TEXT)
+        target.bind(index, bytes);
+    else if (type == SQLite::BLOB)
+        target.bind(index, bytes.data(), static_cast<int>(bytes.size()));
+    else
+        target.bind(index);
+}
+
+namespace {
+
+constexpr int rows_per_statement = 64;
+
+std::string insert_sql(const std::string& head, int columns, int rows)
+{
+    std::string row = "(?";
+    for (int column = 1; column < columns; ++column)
+        row += ", ?";
+    row += ")";
+    std::string sql = head + " VALUES " + row;
+    for (int i = 1; i < rows; ++i)
+        sql += ", " + row;
+    return sql;
+}
+
+}  // namespace
+
+RowInserter::RowInserter(SQLite::Database& db, const std::string& insert_head, int columns)
+    : m_db(db),
+      m_columns(columns),
+      m_batch(db, insert_sql(insert_head, columns, rows_per_statement)),
+      m_single(db, insert_sql(insert_head, columns, 1))
+{
+}
+
+qint64 RowInserter::insert(const std::vector<StoredValue>& values)
+{
+    const size_t row_count = values.size() / size_t(m_columns);
+    size_t row = 0;
+    for (; row + rows_per_statement <= row_count; row += rows_per_statement) {
+        const size_t first = row * size_t(m_columns);
+        for (int i = 0; i < rows_per_statement * m_columns; ++i)
+            values[first + size_t(i)].bind_to(m_batch, i + 1);
+        m_batch.exec();
+        m_batch.reset();
+    }
+    for (; row < row_count; ++row) {
+        const size_t first = row * size_t(m_columns);
+        for (int i = 0; i < m_columns; ++i)
+            values[first + size_t(i)].bind_to(m_single, i + 1);
+        m_single.exec();
+        m_single.reset();
+    }
+    // Rows of one table receive consecutive ids in the order inserted (AUTOINCREMENT,
+    // and this connection is the only writer inside its transaction).
+    return m_db.getLastInsertRowid() - qint64(row_count) + 1;
+}

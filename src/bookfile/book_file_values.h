@@ -7,6 +7,7 @@
 #include <SQLiteCpp/SQLiteCpp.h>
 
 #include <string>
+#include <vector>
 
 // Binds `value` at `index` exactly as it is stored: same storage class, same bytes,
 // NULL stays NULL.
@@ -34,4 +35,35 @@ private:
     const BookFileProgress& m_progress;
     qint64 m_total;
     qint64 m_done = 0;
+};
+
+// A value read from one database, kept to be written into another later.
+struct StoredValue {
+    int type = SQLite::Null;
+    qint64 integer = 0;
+    double real = 0;
+    std::string bytes;
+
+    static StoredValue of(const SQLite::Column& value);
+    static StoredValue of_integer(qint64 value);
+    void bind_to(SQLite::Statement& target, int index) const;
+};
+
+// Inserts rows into one table many at a time: one statement of many VALUES rows costs
+// far less than as many single-row statements. Rows are inserted in the order given, so
+// they receive consecutive ids in that order.
+class RowInserter {
+public:
+    // `insert_head` is "INSERT INTO table (a, b, c)"; `columns` the number of columns.
+    RowInserter(SQLite::Database& db, const std::string& insert_head, int columns);
+
+    // Inserts `values.size() / columns` rows and returns the id of the first; ids
+    // follow one another.
+    qint64 insert(const std::vector<StoredValue>& values);
+
+private:
+    SQLite::Database& m_db;
+    int m_columns;
+    SQLite::Statement m_batch;
+    SQLite::Statement m_single;
 };

@@ -529,11 +529,39 @@ private slots:
         }
     }
 
-    void progress_runs_from_zero_to_all_entries()
+    // Enough entries and lines that both copies store them in several groups, with
+    // partial groups at the end; progress runs from nothing to every entry.
+    void larger_book_round_trip_reports_progress()
     {
         TempBook db;
-        for (int i = 0; i < 600; ++i)
-            db.add_entry(1, QStringLiteral("2024-05-01"), QString::number(i), {{"debit", 101, i + 1}});
+        {
+            // One transaction: a commit per entry would make the test slow.
+            SQLite::Database connection = db.open();
+            SQLite::Transaction transaction(connection);
+            SQLite::Statement entry(connection, "INSERT INTO journal_entries (book_id, entry_date, description) "
+                                                "VALUES (1, ?, ?)");
+            SQLite::Statement line(connection, "INSERT INTO journal_details (entry_id, account_id, type, amount) "
+                                               "VALUES (?, ?, ?, ?)");
+            for (int i = 0; i < 600; ++i) {
+                entry.bind(1, QStringLiteral("2024-%1-01").arg(i % 12 + 1, 2, 10, QLatin1Char('0')).toStdString());
+                if (i % 7)
+                    entry.bind(2, std::to_string(i));
+                else
+                    entry.bind(2);
+                entry.exec();
+                entry.reset();
+                const int64_t entry_id = connection.getLastInsertRowid();
+                for (int l = 0; l <= i % 4; ++l) {
+                    line.bind(1, entry_id);
+                    line.bind(2, static_cast<int64_t>((i + l) % 45 + 1));
+                    line.bind(3, l % 2 ? "credit" : "debit");
+                    line.bind(4, static_cast<int64_t>(i * 10 + l));
+                    line.exec();
+                    line.reset();
+                }
+            }
+            transaction.commit();
+        }
         const QString target = db.file_in_dir(QStringLiteral("p.accbook"));
         for (const bool saving : {true, false}) {
             QList<QPair<qint64, qint64>> reports;
@@ -548,6 +576,10 @@ private slots:
             for (int i = 1; i < reports.size(); ++i)
                 QVERIFY(reports.at(i).first >= reports.at(i - 1).first);
         }
+        const QStringList original = book_content(db.path, 1);
+        QCOMPARE(original.size(), 45 + 1500);
+        QCOMPARE(book_content(target, 1), original);
+        QCOMPARE(book_content(db.path, 2), original);
     }
 };
 
