@@ -83,9 +83,6 @@ bool same_file(const QString& a, const QString& b)
     return std::filesystem::equivalent(native_path(a), native_path(b), error) && !error;
 }
 
-// How many entries wait to be written together with their lines.
-constexpr size_t entries_per_store = 256;
-
 qint64 count_entries(SQLite::Database& app, const BookId& book_id)
 {
     SQLite::Statement count(app, "SELECT COUNT(*) FROM journal_entries WHERE book_id = ?");
@@ -139,36 +136,12 @@ void write_book(SQLite::Database& file, SQLite::Database& app, const BookId& boo
                                    "FROM journal_entries AS e LEFT JOIN journal_details AS d ON d.entry_id = e.id "
                                    "WHERE +e.book_id = ? ORDER BY e.id ASC, d.id ASC");
     bind_book(entries, book_id);
-    RowInserter add_entries(file, "INSERT INTO journal_entries (book_id, entry_date, description)", 3);
-    RowInserter add_lines(file, "INSERT INTO journal_details (entry_id, account_id, type, amount)", 4);
-    // Entries and lines wait here to go in many at a time. Until its entry is stored, a
-    // line's entry_id holds the entry's place among the waiting entries.
-    std::vector<StoredValue> entry_rows;
-    std::vector<StoredValue> line_rows;
-    const auto store_waiting = [&] {
-        if (entry_rows.empty())
-            return;
-        const qint64 first_id = add_entries.insert(entry_rows);
-        for (size_t i = 0; i < line_rows.size(); i += 4)
-            line_rows[i].integer += first_id;
-        if (!line_rows.empty())
-            add_lines.insert(line_rows);
-        entry_rows.clear();
-        line_rows.clear();
-    };
-
-    const StoredValue file_book = StoredValue::of_integer(1);
+    EntryWriter writer(file, 1);
     std::optional<qint64> old_entry;
-    qint64 place = 0;
     while (entries.executeStep()) {
         const qint64 entry_id = entries.getColumn(0).getInt64();
         if (entry_id != old_entry) {
-            if (entry_rows.size() >= entries_per_store * 3)
-                store_waiting();
-            place = qint64(entry_rows.size() / 3);
-            entry_rows.push_back(file_book);
-            entry_rows.push_back(StoredValue::of(entries.getColumn(1)));
-            entry_rows.push_back(StoredValue::of(entries.getColumn(2)));
+            writer.add_entry(entries.getColumn(1), entries.getColumn(2));
             old_entry = entry_id;
             ticker.step();
         }
@@ -178,12 +151,9 @@ void write_book(SQLite::Database& file, SQLite::Database& app, const BookId& boo
         const auto account = account_id.isInteger() ? account_id_map.find(account_id.getInt64()) : account_id_map.end();
         if (account == account_id_map.end())
             continue;  // a line on an account outside the book
-        line_rows.push_back(StoredValue::of_integer(place));
-        line_rows.push_back(StoredValue::of_integer(account->second));
-        line_rows.push_back(StoredValue::of(entries.getColumn(4)));
-        line_rows.push_back(StoredValue::of(entries.getColumn(5)));
+        writer.add_line(account->second, entries.getColumn(4), entries.getColumn(5));
     }
-    store_waiting();
+    writer.finish();
     transaction.commit();
     ticker.finish();
 }

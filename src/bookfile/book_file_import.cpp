@@ -83,9 +83,6 @@ void require_plain_tables(SQLite::Database& file)
     }
 }
 
-// How many entries wait to be stored together with their lines.
-constexpr size_t entries_per_store = 256;
-
 qint64 count_entries(SQLite::Database& file)
 {
     return file.execAndGet("SELECT COUNT(*) FROM journal_entries").getInt64();
@@ -123,39 +120,15 @@ void copy_entries(SQLite::Database& file, SQLite::Database& app, qint64 book_id,
                                     "d.id, d.account_id, d.type, d.amount, d.entry_id IS NOT NULL "
                                     "FROM journal_entries AS e LEFT JOIN journal_details AS d ON d.entry_id = e.id "
                                     "ORDER BY e.id ASC, d.id ASC");
-    RowInserter add_entries(app, "INSERT INTO journal_entries (book_id, entry_date, description)", 3);
-    RowInserter add_lines(app, "INSERT INTO journal_details (entry_id, account_id, type, amount)", 4);
-    // Entries and lines wait here to go in many at a time. Until its entry is stored, a
-    // line's entry_id holds the entry's place among the waiting entries.
-    std::vector<StoredValue> entry_rows;
-    std::vector<StoredValue> line_rows;
-    const auto store_waiting = [&] {
-        if (entry_rows.empty())
-            return;
-        const qint64 first_id = add_entries.insert(entry_rows);
-        for (size_t i = 0; i < line_rows.size(); i += 4)
-            line_rows[i].integer += first_id;
-        if (!line_rows.empty())
-            add_lines.insert(line_rows);
-        entry_rows.clear();
-        line_rows.clear();
-    };
-
-    const StoredValue book = StoredValue::of_integer(book_id);
+    EntryWriter writer(app, book_id);
     std::optional<ValueKey> old_entry;
-    qint64 place = 0;
     while (entries.executeStep()) {
         const SQLite::Column entry_id = entries.getColumn(0);
         ValueKey key = ValueKey::of(entry_id);
         // An entry without an id has no lines and stands alone.
         if (!old_entry || key != *old_entry || key.type == SQLite::Null) {
             require_value("journal_entries", entry_id, entries.getColumn(1), "entry_date");
-            if (entry_rows.size() >= entries_per_store * 3)
-                store_waiting();
-            place = qint64(entry_rows.size() / 3);
-            entry_rows.push_back(book);
-            entry_rows.push_back(StoredValue::of(entries.getColumn(1)));
-            entry_rows.push_back(StoredValue::of(entries.getColumn(2)));
+            writer.add_entry(entries.getColumn(1), entries.getColumn(2));
             old_entry = std::move(key);
             ticker.step();
         }
@@ -172,12 +145,9 @@ void copy_entries(SQLite::Database& file, SQLite::Database& app, qint64 book_id,
         const SQLite::Column line_id = entries.getColumn(3);
         require_value("journal_details", line_id, entries.getColumn(5), "type");
         require_integer("journal_details", line_id, entries.getColumn(6), "amount");
-        line_rows.push_back(StoredValue::of_integer(place));
-        line_rows.push_back(StoredValue::of_integer(account->second));
-        line_rows.push_back(StoredValue::of(entries.getColumn(5)));
-        line_rows.push_back(StoredValue::of(entries.getColumn(6)));
+        writer.add_line(account->second, entries.getColumn(5), entries.getColumn(6));
     }
-    store_waiting();
+    writer.finish();
     ticker.finish();
 }
 

@@ -136,3 +136,53 @@ qint64 RowInserter::insert(const std::vector<StoredValue>& values)
     // and this connection is the only writer inside its transaction).
     return m_db.getLastInsertRowid() - qint64(row_count) + 1;
 }
+
+namespace {
+
+// How many entries wait to be stored together with their lines.
+constexpr size_t entries_per_store = 256;
+
+}  // namespace
+
+EntryWriter::EntryWriter(SQLite::Database& db, qint64 book_id)
+    : m_entries(db, "INSERT INTO journal_entries (book_id, entry_date, description)", 3),
+      m_lines(db, "INSERT INTO journal_details (entry_id, account_id, type, amount)", 4),
+      m_book(StoredValue::of_integer(book_id))
+{
+}
+
+void EntryWriter::add_entry(const SQLite::Column& entry_date, const SQLite::Column& description)
+{
+    if (m_entry_rows.size() >= entries_per_store * 3)
+        store_waiting();
+    m_place = qint64(m_entry_rows.size() / 3);
+    m_entry_rows.push_back(m_book);
+    m_entry_rows.push_back(StoredValue::of(entry_date));
+    m_entry_rows.push_back(StoredValue::of(description));
+}
+
+void EntryWriter::add_line(qint64 account_id, const SQLite::Column& type, const SQLite::Column& amount)
+{
+    m_line_rows.push_back(StoredValue::of_integer(m_place));
+    m_line_rows.push_back(StoredValue::of_integer(account_id));
+    m_line_rows.push_back(StoredValue::of(type));
+    m_line_rows.push_back(StoredValue::of(amount));
+}
+
+void EntryWriter::finish()
+{
+    store_waiting();
+}
+
+void EntryWriter::store_waiting()
+{
+    if (m_entry_rows.empty())
+        return;
+    const qint64 first_id = m_entries.insert(m_entry_rows);
+    for (size_t i = 0; i < m_line_rows.size(); i += 4)
+        m_line_rows[i].integer += first_id;
+    if (!m_line_rows.empty())
+        m_lines.insert(m_line_rows);
+    m_entry_rows.clear();
+    m_line_rows.clear();
+}

@@ -67,3 +67,27 @@ private:
     SQLite::Statement m_batch;
     SQLite::Statement m_single;
 };
+
+// Writes journal entries with their lines into the book `book_id` of one database, many
+// rows per statement, in the order added. A line belongs to the entry added last; call
+// finish() to store what still waits.
+class EntryWriter {
+public:
+    EntryWriter(SQLite::Database& db, qint64 book_id);
+
+    void add_entry(const SQLite::Column& entry_date, const SQLite::Column& description);
+    void add_line(qint64 account_id, const SQLite::Column& type, const SQLite::Column& amount);
+    void finish();
+
+private:
+    void store_waiting();
+
+    RowInserter m_entries;
+    RowInserter m_lines;
+    StoredValue m_book;
+    // Until its entry is stored, a waiting line's entry_id holds the entry's place among
+    // the waiting entries.
+    std::vector<StoredValue> m_entry_rows;
+    std::vector<StoredValue> m_line_rows;
+    qint64 m_place = 0;
+};
