@@ -110,9 +110,8 @@ void copy_accounts(SQLite::Database& file, SQLite::Database& app, qint64 book_id
 }
 
 void copy_entries(SQLite::Database& file, SQLite::Database& app, qint64 book_id,
-                  const std::unordered_map<qint64, qint64>& account_id_map, const BookFileProgress& progress)
+                  const std::unordered_map<qint64, qint64>& account_id_map, ProgressTicker& ticker)
 {
-    ProgressTicker ticker(progress, count_entries(file));
     // One read of every entry with its lines, in entry id order and within an entry in
     // line id order. The file has no index on the lines' entry_id; the join lets SQLite
     // build a temporary one instead of scanning all lines once per entry.
@@ -180,6 +179,9 @@ Result<BookFileImport> import_book_file(const QString& db_path, const QString& f
         if (existing && !(confirm_replace && confirm_replace(name)))
             return Result<BookFileImport>::ok({BookFileImport::Outcome::Declined, name});
 
+        // The clock of the progress bar starts before a replaced book is deleted, so a
+        // long deletion counts towards showing the bar.
+        ProgressTicker ticker(progress, count_entries(file));
         SQLite::Transaction transaction(app);
         if (existing) {
             // The cascades take the book's accounts, entries and lines with it.
@@ -195,7 +197,7 @@ Result<BookFileImport> import_book_file(const QString& db_path, const QString& f
 
         std::unordered_map<qint64, qint64> account_id_map;
         copy_accounts(file, app, book_id, account_id_map);
-        copy_entries(file, app, book_id, account_id_map, progress);
+        copy_entries(file, app, book_id, account_id_map, ticker);
         transaction.commit();
 
         // Fresh statistics keep the ledger and journal queries on their fast plans after
