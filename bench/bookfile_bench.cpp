@@ -87,4 +87,4 @@ const BenchRegistrar registrar([](qint64 entries) {
         ->UseRealTime();
 });
 
-}  // namespace
+} // namespace

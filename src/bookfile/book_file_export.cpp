@@ -99,7 +99,7 @@ void bind_book(SQLite::Statement& statement, const BookId& book_id)
     if (book_id)
         statement.bind(1, static_cast<int64_t>(*book_id));
     else
-        statement.bind(1);  // no book: matches no row
+        statement.bind(1); // no book: matches no row
 }
 
 void write_book(SQLite::Database& file, SQLite::Database& app, const BookId& book_id, const QString& book_name,
@@ -146,11 +146,11 @@ void write_book(SQLite::Database& file, SQLite::Database& app, const BookId& boo
             ticker.step();
         }
         if (entries.getColumn(6).getInt() == 0)
-            continue;  // an entry without lines
+            continue; // an entry without lines
         const SQLite::Column account_id = entries.getColumn(3);
         const auto account = account_id.isInteger() ? account_id_map.find(account_id.getInt64()) : account_id_map.end();
         if (account == account_id_map.end())
-            continue;  // a line on an account outside the book
+            continue; // a line on an account outside the book
         writer.add_line(account->second, entries.getColumn(4), entries.getColumn(5));
     }
     writer.finish();
@@ -173,7 +173,7 @@ void write_book_file(const QString& path, const QString& db_path, const BookId& 
     write_book(file, app, book_id, book_name, progress);
 }
 
-}  // namespace
+} // namespace
 
 Status export_book_file(const QString& db_path, const BookId& book_id, const QString& book_name,
                         const QString& target_path, const BookFileProgress& progress)

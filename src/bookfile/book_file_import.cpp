@@ -79,7 +79,8 @@ void require_plain_tables(SQLite::Database& file)
         const QString type = text_of(schema.getColumn(1));
         const QString sql = text_of(schema.getColumn(2)).trimmed();
         if (type != QLatin1String("table") || sql.startsWith(QLatin1String("CREATE VIRTUAL"), Qt::CaseInsensitive))
-            throw Refusal(QStringLiteral("ファイルの %1 は通常のテーブルではありません。").arg(text_of(schema.getColumn(0))));
+            throw Refusal(
+                QStringLiteral("ファイルの %1 は通常のテーブルではありません。").arg(text_of(schema.getColumn(0))));
     }
 }
 
@@ -132,14 +133,14 @@ void copy_entries(SQLite::Database& file, SQLite::Database& app, qint64 book_id,
             ticker.step();
         }
         if (entries.getColumn(7).getInt() == 0)
-            continue;  // an entry without lines
+            continue; // an entry without lines
 
         const SQLite::Column account_id = entries.getColumn(4);
         if (!account_id.isInteger())
-            continue;  // a line on no account of the file
+            continue; // a line on no account of the file
         const auto account = account_id_map.find(account_id.getInt64());
         if (account == account_id_map.end())
-            continue;  // a line on an account that is not in the file
+            continue; // a line on an account that is not in the file
 
         const SQLite::Column line_id = entries.getColumn(3);
         require_value("journal_details", line_id, entries.getColumn(5), "type");
@@ -150,7 +151,7 @@ void copy_entries(SQLite::Database& file, SQLite::Database& app, qint64 book_id,
     ticker.finish();
 }
 
-}  // namespace
+} // namespace
 
 Result<BookFileImport> import_book_file(const QString& db_path, const QString& file_path,
                                         const ConfirmReplace& confirm_replace, const BookFileProgress& progress)

@@ -9,12 +9,12 @@
 
 struct BookFileImport {
     enum class Outcome {
-        Imported,  // the book is stored (replacing one of the same name, if confirmed)
-        NoBook,  // the file's books table is empty; nothing was written
-        Declined,  // a book of that name exists and the user kept it; nothing was written
+        Imported, // the book is stored (replacing one of the same name, if confirmed)
+        NoBook,   // the file's books table is empty; nothing was written
+        Declined, // a book of that name exists and the user kept it; nothing was written
     };
     Outcome outcome = Outcome::Imported;
-    QString name;  // the name of the file's first book (empty for NoBook)
+    QString name; // the name of the file's first book (empty for NoBook)
 };
 
 // Asked before anything is written when the application database already holds a book

@@ -32,7 +32,7 @@ namespace {
 // Often enough for a smooth bar, rarely enough to cost nothing.
 constexpr qint64 progress_interval = 512;
 
-}  // namespace
+} // namespace
 
 ProgressTicker::ProgressTicker(const BookFileProgress& progress, qint64 total) : m_progress(progress), m_total(total)
 {
@@ -104,12 +104,10 @@ std::string insert_sql(const std::string& head, int columns, int rows)
     return sql;
 }
 
-}  // namespace
+} // namespace
 
 RowInserter::RowInserter(SQLite::Database& db, const std::string& insert_head, int columns)
-    : m_db(db),
-      m_columns(columns),
-      m_batch(db, insert_sql(insert_head, columns, rows_per_statement)),
+    : m_db(db), m_columns(columns), m_batch(db, insert_sql(insert_head, columns, rows_per_statement)),
       m_single(db, insert_sql(insert_head, columns, 1))
 {
 }
@@ -142,7 +140,7 @@ namespace {
 // How many entries wait to be stored together with their lines.
 constexpr size_t entries_per_store = 256;
 
-}  // namespace
+} // namespace
 
 EntryWriter::EntryWriter(SQLite::Database& db, qint64 book_id)
     : m_entries(db, "INSERT INTO journal_entries (book_id, entry_date, description)", 3),

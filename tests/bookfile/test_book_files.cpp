@@ -47,15 +47,17 @@ QStringList joined(const QList<QStringList>& rows)
 // with its lines in id order, each line naming its account by code.
 QStringList book_content(const QString& path, qint64 book_id)
 {
-    QStringList content = joined(query_rows(
-        path, QStringLiteral("SELECT 'account', code, name, category, subcategory FROM accounts WHERE book_id = ? "
-                             "ORDER BY id"),
-        {book_id}));
+    QStringList content = joined(
+        query_rows(path,
+                   QStringLiteral("SELECT 'account', code, name, category, subcategory FROM accounts WHERE book_id = ? "
+                                  "ORDER BY id"),
+                   {book_id}));
     content += joined(query_rows(
-        path, QStringLiteral("SELECT 'entry', (SELECT COUNT(*) FROM journal_entries x WHERE x.book_id = e.book_id "
-                             "AND x.id <= e.id), e.entry_date, e.description, a.code, d.type, d.amount "
-                             "FROM journal_entries e LEFT JOIN journal_details d ON d.entry_id = e.id "
-                             "LEFT JOIN accounts a ON a.id = d.account_id WHERE e.book_id = ? ORDER BY e.id, d.id"),
+        path,
+        QStringLiteral("SELECT 'entry', (SELECT COUNT(*) FROM journal_entries x WHERE x.book_id = e.book_id "
+                       "AND x.id <= e.id), e.entry_date, e.description, a.code, d.type, d.amount "
+                       "FROM journal_entries e LEFT JOIN journal_details d ON d.entry_id = e.id "
+                       "LEFT JOIN accounts a ON a.id = d.account_id WHERE e.book_id = ? ORDER BY e.id, d.id"),
         {book_id}));
     return content;
 }
@@ -87,19 +89,21 @@ void make_database(const QString& path, const QString& sql)
 // always hold; `extra` runs after the base rows.
 void make_loose_book_file(const QString& path, const QString& extra)
 {
-    make_database(path, QStringLiteral(
-        "CREATE TABLE books (id INTEGER PRIMARY KEY, name TEXT);"
-        "CREATE TABLE accounts (id INTEGER PRIMARY KEY, book_id INTEGER, code INTEGER, name TEXT, category TEXT, "
-        "  subcategory TEXT);"
-        "CREATE TABLE journal_entries (id INTEGER PRIMARY KEY, book_id INTEGER, entry_date TEXT, description TEXT, "
-        "  created_at TEXT);"
-        "CREATE TABLE journal_details (id INTEGER PRIMARY KEY, entry_id INTEGER, account_id INTEGER, type TEXT, "
-        "  amount INTEGER);"
-        "INSERT INTO books VALUES (1, 'ファイル帳簿');"
-        "INSERT INTO accounts VALUES (1, 1, 101, '現金', '資産', '流動資産'), (2, 1, 401, '売上', '収益', NULL);"
-        "INSERT INTO journal_entries VALUES (1, 1, '2024-01-05', '販売', '2024-01-05 10:00:00');"
-        "INSERT INTO journal_details VALUES (1, 1, 1, 'debit', 500), (2, 1, 2, 'credit', 500);")
-        + extra);
+    make_database(
+        path,
+        QStringLiteral(
+            "CREATE TABLE books (id INTEGER PRIMARY KEY, name TEXT);"
+            "CREATE TABLE accounts (id INTEGER PRIMARY KEY, book_id INTEGER, code INTEGER, name TEXT, category TEXT, "
+            "  subcategory TEXT);"
+            "CREATE TABLE journal_entries (id INTEGER PRIMARY KEY, book_id INTEGER, entry_date TEXT, description TEXT, "
+            "  created_at TEXT);"
+            "CREATE TABLE journal_details (id INTEGER PRIMARY KEY, entry_id INTEGER, account_id INTEGER, type TEXT, "
+            "  amount INTEGER);"
+            "INSERT INTO books VALUES (1, 'ファイル帳簿');"
+            "INSERT INTO accounts VALUES (1, 1, 101, '現金', '資産', '流動資産'), (2, 1, 401, '売上', '収益', NULL);"
+            "INSERT INTO journal_entries VALUES (1, 1, '2024-01-05', '販売', '2024-01-05 10:00:00');"
+            "INSERT INTO journal_details VALUES (1, 1, 1, 'debit', 500), (2, 1, 2, 'credit', 500);")
+            + extra);
 }
 
 // The book the save tests use: entries out of date order, a credit line before its
@@ -115,15 +119,16 @@ qint64 fill_sample_book(const TempBook& db, const QString& name)
     db.add_entry(book, QStringLiteral("2024-01-15"), std::nullopt,
                  {{"debit", 101, 30000}, {"credit", 401, 20000}, {"credit", 405, 10000}});
     db.add_entry(book, QStringLiteral("2024-02-01"), QStringLiteral("行のない仕訳"), {});
-    const qint64 mixed = db.add_entry(book, QStringLiteral("2024-02-10"), QStringLiteral("他の帳簿の科目"),
-                                      {{"debit", 901, 700}});
-    db.exec(QStringLiteral("INSERT INTO journal_details (entry_id, account_id, type, amount) VALUES (?, ?, 'credit', 700)"),
-            {mixed, db.account_id(101, other)});
-    db.exec(QStringLiteral("DELETE FROM books WHERE id = ?"), {other});  // its accounts stay: foreign keys off
+    const qint64 mixed =
+        db.add_entry(book, QStringLiteral("2024-02-10"), QStringLiteral("他の帳簿の科目"), {{"debit", 901, 700}});
+    db.exec(
+        QStringLiteral("INSERT INTO journal_details (entry_id, account_id, type, amount) VALUES (?, ?, 'credit', 700)"),
+        {mixed, db.account_id(101, other)});
+    db.exec(QStringLiteral("DELETE FROM books WHERE id = ?"), {other}); // its accounts stay: foreign keys off
     return book;
 }
 
-}  // namespace
+} // namespace
 
 class TestBookFiles : public QObject {
     Q_OBJECT
@@ -143,9 +148,10 @@ private slots:
         fake.answer_file(target);
         app.save_book_button->click();
 
-        QCOMPARE(fake.summary(),
-                 QStringList({QStringLiteral("save_file|名前を付けて保存|会計帳簿ファイル|*.accbook;すべてのファイル|*.*"),
-                              QStringLiteral("info|成功|帳簿「保存する帳簿」が正常に保存されました。")}));
+        QCOMPARE(
+            fake.summary(),
+            QStringList({QStringLiteral("save_file|名前を付けて保存|会計帳簿ファイル|*.accbook;すべてのファイル|*.*"),
+                         QStringLiteral("info|成功|帳簿「保存する帳簿」が正常に保存されました。")}));
         QCOMPARE(fake.calls.at(0).default_suffix, QStringLiteral("accbook"));
         QCOMPARE(fake.calls.at(0).owner, nullptr);
         QCOMPARE(fake.calls.at(1).owner, nullptr);
@@ -160,7 +166,8 @@ private slots:
                                                           "'journal_details') ORDER BY \"table\""))),
                  QStringList({"accounts|NO ACTION", "journal_entries|CASCADE"}));
         QCOMPARE(query_rows(target, QStringLiteral("SELECT MIN(id), MAX(id), COUNT(*), MIN(book_id), MAX(book_id) "
-                                                   "FROM accounts")).at(0),
+                                                   "FROM accounts"))
+                     .at(0),
                  QStringList({"1", "46", "46", "1", "1"}));
         QCOMPARE(joined(query_rows(target, QStringLiteral("SELECT id, book_id, entry_date FROM journal_entries"))),
                  QStringList({"1|1|2024-03-01", "2|1|2024-01-15", "3|1|2024-02-01", "4|1|2024-02-10"}));
@@ -169,7 +176,8 @@ private slots:
                               "5|2|credit|10000", "6|4|debit|700"}));
         QCOMPARE(query_rows(target, QStringLiteral("SELECT COUNT(*) FROM journal_entries WHERE created_at "
                                                    "GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9] [0-9][0-9]:*'"))
-                     .at(0).at(0),
+                     .at(0)
+                     .at(0),
                  QStringLiteral("4"));
 
         // The same accounts, entries and lines, the other book's line left out.
@@ -198,7 +206,7 @@ private slots:
 
     void save_replaces_an_existing_file_data()
     {
-        QTest::addColumn<QByteArray>("old_content");  // null: a book file saved earlier from another book
+        QTest::addColumn<QByteArray>("old_content"); // null: a book file saved earlier from another book
         QTest::newRow("earlier book file") << QByteArray();
         QTest::newRow("text file") << QByteArray("memo\n");
         QTest::newRow("empty file") << QByteArray("");
@@ -219,7 +227,8 @@ private slots:
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write(old_content);
         }
-        db.add_entry(1, QStringLiteral("2024-04-01"), QStringLiteral("新しい仕訳"), {{"debit", 101, 9}, {"credit", 401, 9}});
+        db.add_entry(1, QStringLiteral("2024-04-01"), QStringLiteral("新しい仕訳"),
+                     {{"debit", 101, 9}, {"credit", 401, 9}});
 
         App app;
         FakeDialogs fake;
@@ -236,10 +245,13 @@ private slots:
         QTest::addColumn<QString>("failure");
         QTest::addColumn<QString>("error");
         QTest::newRow("application database unreadable")
-            << "unreadable" << "データベースファイルの作成に失敗しました: file is not a database";
+            << "unreadable"
+            << "データベースファイルの作成に失敗しました: file is not a database";
         QTest::newRow("target is the application database")
-            << "database" << "データベースファイルの作成に失敗しました: アプリケーションのデータベースファイルには保存できません。";
-        QTest::newRow("folder missing") << "folder" << "データベースファイルの作成に失敗しました: unable to open database file";
+            << "database"
+            << "データベースファイルの作成に失敗しました: アプリケーションのデータベースファイルには保存できません。";
+        QTest::newRow("folder missing") << "folder"
+                                        << "データベースファイルの作成に失敗しました: unable to open database file";
     }
 
     void failed_save_leaves_the_target_untouched()
@@ -287,7 +299,8 @@ private slots:
         app.save_book_button->click();
         fake.answer_file(std::nullopt);
         app.open_book_button->click();
-        QCOMPARE(console.lines(), QStringList({"保存がキャンセルされました。", "ファイル選択がキャンセルされました。"}));
+        QCOMPARE(console.lines(),
+                 QStringList({"保存がキャンセルされました。", "ファイル選択がキャンセルされました。"}));
         QCOMPARE(fake.summary(),
                  QStringList({"save_file|名前を付けて保存|会計帳簿ファイル|*.accbook;すべてのファイル|*.*",
                               "open_file|開く|会計帳簿ファイル|*.accbook;すべてのファイル|*.*"}));
@@ -336,7 +349,7 @@ private slots:
     void opening_an_existing_name_asks_data()
     {
         QTest::addColumn<bool>("replace");
-        QTest::addColumn<bool>("current");  // the book of that name is the current book
+        QTest::addColumn<bool>("current"); // the book of that name is the current book
         QTest::newRow("yes, other book current") << true << false;
         QTest::newRow("yes, that book current") << true << true;
         QTest::newRow("no") << false << true;
@@ -362,8 +375,9 @@ private slots:
         fake.answer_yes_no(replace);
         app.open_book_button->click();
 
-        const QString question = QStringLiteral("ask_yes_no|上書き確認|アプリ内に同じ名前の帳簿「ファイル帳簿」が既に存在します。"
-                                                "ファイルの内容で上書きしますか？この操作は元に戻せません。");
+        const QString question =
+            QStringLiteral("ask_yes_no|上書き確認|アプリ内に同じ名前の帳簿「ファイル帳簿」が既に存在します。"
+                           "ファイルの内容で上書きしますか？この操作は元に戻せません。");
         QCOMPARE(fake.calls.at(1).owner, &app);
         QVERIFY(fake.calls.at(1).warning_icon);
         if (!replace) {
@@ -375,7 +389,8 @@ private slots:
         QCOMPARE(fake.summary().mid(1),
                  QStringList({question, "info|成功|帳簿「ファイル帳簿」を正常にインポートしました。"}));
         QCOMPARE(db.count(QStringLiteral("SELECT COUNT(*) FROM books")), 2);
-        const qint64 imported = db.value(QStringLiteral("SELECT id FROM books WHERE name = ?"), {file_book_name}).toLongLong();
+        const qint64 imported =
+            db.value(QStringLiteral("SELECT id FROM books WHERE name = ?"), {file_book_name}).toLongLong();
         QVERIFY(imported > existing);
         QCOMPARE(book_content(db.path, imported),
                  QStringList({"account|101|現金|資産|流動資産", "account|401|売上|収益|<NULL>",
@@ -411,7 +426,8 @@ private slots:
                "INSERT INTO journal_details VALUES (3, 2, 99, 'debit', 80), (4, 1, 99, 'credit', 1),"
                "  (5, 2, NULL, 'credit', 2)"
             << "ファイル帳簿" << base + QStringList({"entry|2|2024-02-01|外|<NULL>|<NULL>|<NULL>"});
-        QTest::newRow("empty name") << "UPDATE books SET name = ''" << "" << base;
+        QTest::newRow("empty name") << "UPDATE books SET name = ''"
+                                    << "" << base;
         QTest::newRow("triggers, views and extra columns are never run")
             << "CREATE TRIGGER wipe AFTER INSERT ON journal_entries BEGIN DELETE FROM accounts; END;"
                "CREATE TRIGGER wipe_on_delete BEFORE DELETE ON books BEGIN DELETE FROM journal_details; END;"
@@ -450,27 +466,32 @@ private slots:
     // the user had agreed to replace a book of the same name.
     void refused_files_change_nothing_data()
     {
-        QTest::addColumn<QString>("extra");  // SQL after the base rows; "text:" writes a text file instead
+        QTest::addColumn<QString>("extra"); // SQL after the base rows; "text:" writes a text file instead
         QTest::addColumn<QString>("message");
-        QTest::addColumn<bool>("read_name");  // the name was read, so a book of that name is asked about
+        QTest::addColumn<bool>("read_name"); // the name was read, so a book of that name is asked about
 
         const QString failed = QStringLiteral("error|インポートエラー|データのインポートに失敗しました: ");
         QTest::newRow("text file") << "text:家計簿メモ\n1,2,3\n" << failed + "file is not a database" << false;
-        QTest::newRow("empty books table") << "DELETE FROM books"
-                                           << "error|インポートエラー|インポート対象のファイルに帳簿データが見つかりません。" << false;
-        QTest::newRow("missing table") << "DROP TABLE journal_details" << failed + "no such table: journal_details" << true;
+        QTest::newRow("empty books table")
+            << "DELETE FROM books"
+            << "error|インポートエラー|インポート対象のファイルに帳簿データが見つかりません。" << false;
+        QTest::newRow("missing table") << "DROP TABLE journal_details" << failed + "no such table: journal_details"
+                                       << true;
         QTest::newRow("missing column") << "ALTER TABLE accounts DROP COLUMN category"
                                         << failed + "no such column: category" << true;
         QTest::newRow("text amount") << "UPDATE journal_details SET amount = '五百' WHERE id = 2"
-                                     << failed + "journal_details テーブルの id 2 の行の amount が整数ではありません。" << true;
-        QTest::newRow("fractional amount") << "UPDATE journal_details SET amount = 500.5 WHERE id = 1"
-                                           << failed + "journal_details テーブルの id 1 の行の amount が整数ではありません。" << true;
-        QTest::newRow("amount beyond 64 bits") << "UPDATE journal_details SET amount = 1e19 WHERE id = 1"
-                                               << failed + "journal_details テーブルの id 1 の行の amount が整数ではありません。" << true;
+                                     << failed + "journal_details テーブルの id 2 の行の amount が整数ではありません。"
+                                     << true;
+        QTest::newRow("fractional amount")
+            << "UPDATE journal_details SET amount = 500.5 WHERE id = 1"
+            << failed + "journal_details テーブルの id 1 の行の amount が整数ではありません。" << true;
+        QTest::newRow("amount beyond 64 bits")
+            << "UPDATE journal_details SET amount = 1e19 WHERE id = 1"
+            << failed + "journal_details テーブルの id 1 の行の amount が整数ではありません。" << true;
         QTest::newRow("text code") << "UPDATE accounts SET code = '１０１' WHERE id = 1"
                                    << failed + "accounts テーブルの id 1 の行の code が整数ではありません。" << true;
-        QTest::newRow("absent book name") << "UPDATE books SET name = NULL"
-                                          << failed + "books テーブルの id 1 の行に name がありません。" << false;
+        QTest::newRow("absent book name")
+            << "UPDATE books SET name = NULL" << failed + "books テーブルの id 1 の行に name がありません。" << false;
         QTest::newRow("absent code") << "UPDATE accounts SET code = NULL WHERE id = 2"
                                      << failed + "accounts テーブルの id 2 の行に code がありません。" << true;
         QTest::newRow("absent account name") << "UPDATE accounts SET name = NULL WHERE id = 2"
@@ -478,11 +499,13 @@ private slots:
         QTest::newRow("absent category") << "UPDATE accounts SET category = NULL WHERE id = 1"
                                          << failed + "accounts テーブルの id 1 の行に category がありません。" << true;
         QTest::newRow("absent date") << "UPDATE journal_entries SET entry_date = NULL"
-                                     << failed + "journal_entries テーブルの id 1 の行に entry_date がありません。" << true;
+                                     << failed + "journal_entries テーブルの id 1 の行に entry_date がありません。"
+                                     << true;
         QTest::newRow("absent type") << "UPDATE journal_details SET type = NULL WHERE id = 1"
                                      << failed + "journal_details テーブルの id 1 の行に type がありません。" << true;
         QTest::newRow("absent amount") << "UPDATE journal_details SET amount = NULL WHERE id = 2"
-                                       << failed + "journal_details テーブルの id 2 の行に amount がありません。" << true;
+                                       << failed + "journal_details テーブルの id 2 の行に amount がありません。"
+                                       << true;
         QTest::newRow("repeated code") << "INSERT INTO accounts VALUES (3, 2, 101, '現金2', '資産', NULL)"
                                        << failed + "UNIQUE constraint failed: accounts.book_id, accounts.code" << true;
         QTest::newRow("repeated name") << "INSERT INTO accounts VALUES (3, 2, 102, '現金', '資産', NULL)"

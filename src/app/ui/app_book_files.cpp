@@ -66,7 +66,8 @@ void App::_on_save_as()
     // Read before the work starts: the book being saved is the one current now.
     const BookId book_id = current_book_id;
     const QString name = current_book_name;
-    BookFileProgressShown progress(nullptr, QStringLiteral("名前を付けて保存"), QStringLiteral("帳簿を保存しています..."));
+    BookFileProgressShown progress(nullptr, QStringLiteral("名前を付けて保存"),
+                                   QStringLiteral("帳簿を保存しています..."));
     const Status saved = export_book_file(DB_PATH, book_id, name, *path, progress.callback());
     progress.close();
 

@@ -18,7 +18,9 @@ BookFileProgressDialog::BookFileProgressDialog(QWidget* owner, const QString& ti
     setMinimumDuration(1000);
 }
 
-void BookFileProgressDialog::reject() {}
+void BookFileProgressDialog::reject()
+{
+}
 
 void BookFileProgressDialog::closeEvent(QCloseEvent* event)
 {
