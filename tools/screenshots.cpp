@@ -6,6 +6,7 @@
 #include "app/book_store.h"
 #include "app/ui/app.h"
 #include "book_generator.h"
+#include "bookfile/ui/book_file_progress_dialog.h"
 #include "common/ui/date_picker_field.h"
 #include "common/ui/theme.h"
 #include "reports/ui/ledger_frame.h"
@@ -97,6 +98,16 @@ int main(int argc, char** argv)
         window.trial_balance_frame->end_date_entry->set_text(QStringLiteral("2024-12-31"));
         window.trial_balance_frame->show_button->click();
         save(&window, QStringLiteral("trial_balance_shown"));
+    }
+
+    // The bar of a long save of a book file.
+    {
+        BookFileProgressDialog progress(nullptr, QStringLiteral("名前を付けて保存"),
+                                        QStringLiteral("帳簿を保存しています..."));
+        progress.setRange(0, 100000);
+        progress.setValue(42000);
+        show(&progress);
+        save(&progress, QStringLiteral("book_file_progress"));
     }
 
     // No book at all: the no-book panel.

@@ -1,0 +1,201 @@
+#include "bookfile/book_file_export.h"
+
+#include "bookfile/book_file_values.h"
+#include "storage/connection.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <filesystem>
+#include <optional>
+#include <system_error>
+#include <unordered_map>
+
+namespace {
+
+// The book file's tables: those of the application database without `users`, and a
+// line's account reference without an ON DELETE action.
+const char* const book_file_tables[] = {
+    R"(CREATE TABLE IF NOT EXISTS books (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    name TEXT NOT NULL UNIQUE
+))",
+    R"(CREATE TABLE IF NOT EXISTS accounts (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    book_id INTEGER NOT NULL,
+    code INTEGER NOT NULL,
+    name TEXT NOT NULL,
+    category TEXT NOT NULL,
+    subcategory TEXT,
+    FOREIGN KEY (book_id) REFERENCES books (id) ON DELETE CASCADE,
+    UNIQUE (book_id, code),
+    UNIQUE (book_id, name)
+))",
+    R"(CREATE TABLE IF NOT EXISTS journal_entries (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    book_id INTEGER NOT NULL,
+    entry_date TEXT NOT NULL,
+    description TEXT,
+    created_at TEXT DEFAULT (DATETIME('now', 'localtime')),
+    FOREIGN KEY (book_id) REFERENCES books (id) ON DELETE CASCADE
+))",
+    R"(CREATE TABLE IF NOT EXISTS journal_details (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    entry_id INTEGER NOT NULL,
+    account_id INTEGER NOT NULL,
+    type TEXT NOT NULL,
+    amount INTEGER NOT NULL,
+    FOREIGN KEY (entry_id) REFERENCES journal_entries (id) ON DELETE CASCADE,
+    FOREIGN KEY (account_id) REFERENCES accounts (id)
+))",
+};
+
+std::filesystem::path native_path(const QString& path)
+{
+    return std::filesystem::path(path.toStdU16String());
+}
+
+// A name next to the target that nothing uses yet; hidden, so a failure that leaves it
+// behind (a crash) does not clutter the user's folder.
+QString unused_temporary_path(const QString& target)
+{
+    const QFileInfo info(target);
+    for (;;) {
+        const QString random = QString::number(QRandomGenerator::system()->generate(), 16);
+        // One pass, so a '%' in the file name is never taken for a placeholder.
+        const QString candidate = info.dir().filePath(QStringLiteral(".%1.%2.tmp").arg(info.fileName(), random));
+        if (!QFileInfo::exists(candidate) && !QFileInfo(candidate).isSymLink())
+            return candidate;
+    }
+}
+
+void remove_database_files(const QString& path)
+{
+    for (const char* suffix : {"", "-journal", "-wal", "-shm"})
+        QFile::remove(path + QLatin1String(suffix));
+}
+
+bool same_file(const QString& a, const QString& b)
+{
+    std::error_code error;
+    return std::filesystem::equivalent(native_path(a), native_path(b), error) && !error;
+}
+
+qint64 count_entries(SQLite::Database& app, const BookId& book_id)
+{
+    SQLite::Statement count(app, "SELECT COUNT(*) FROM journal_entries WHERE book_id = ?");
+    if (book_id)
+        count.bind(1, static_cast<int64_t>(*book_id));
+    else
+        count.bind(1);
+    count.executeStep();
+    return count.getColumn(0).getInt64();
+}
+
+void bind_book(SQLite::Statement& statement, const BookId& book_id)
+{
+    if (book_id)
+        statement.bind(1, static_cast<int64_t>(*book_id));
+    else
+        statement.bind(1); // no book: matches no row
+}
+
+void write_book(SQLite::Database& file, SQLite::Database& app, const BookId& book_id, const QString& book_name,
+                const BookFileProgress& progress)
+{
+    SQLite::Transaction transaction(file);
+
+    SQLite::Statement book(file, "INSERT INTO books (id, name) VALUES (1, ?)");
+    book.bind(1, utf8(book_name));
+    book.exec();
+
+    // Accounts keep their relative order, so the file lists them as the book did.
+    std::unordered_map<qint64, qint64> account_id_map;
+    SQLite::Statement accounts(app, "SELECT id, code, name, category, subcategory FROM accounts "
+                                    "WHERE book_id = ? ORDER BY id ASC");
+    bind_book(accounts, book_id);
+    SQLite::Statement add_account(file, "INSERT INTO accounts (book_id, code, name, category, subcategory) "
+                                        "VALUES (1, ?, ?, ?, ?)");
+    while (accounts.executeStep()) {
+        for (int column = 1; column <= 4; ++column)
+            bind_column(add_account, column, accounts.getColumn(column));
+        add_account.exec();
+        add_account.reset();
+        account_id_map[accounts.getColumn(0).getInt64()] = file.getLastInsertRowid();
+    }
+
+    // One read of the entries with their lines, in entry id order and within an entry
+    // in line id order, so new ids keep both orders. The unary plus keeps SQLite from
+    // reading entries through the book index, which would then sort every line; walking
+    // entries in id order needs no sort.
+    ProgressTicker ticker(progress, count_entries(app, book_id));
+    SQLite::Statement entries(app, "SELECT e.id, e.entry_date, e.description, d.account_id, d.type, d.amount, "
+                                   "d.id IS NOT NULL "
+                                   "FROM journal_entries AS e LEFT JOIN journal_details AS d ON d.entry_id = e.id "
+                                   "WHERE +e.book_id = ? ORDER BY e.id ASC, d.id ASC");
+    bind_book(entries, book_id);
+    EntryWriter writer(file, 1);
+    std::optional<qint64> old_entry;
+    while (entries.executeStep()) {
+        const qint64 entry_id = entries.getColumn(0).getInt64();
+        if (entry_id != old_entry) {
+            writer.add_entry(entries.getColumn(1), entries.getColumn(2));
+            old_entry = entry_id;
+            ticker.step();
+        }
+        if (entries.getColumn(6).getInt() == 0)
+            continue; // an entry without lines
+        const SQLite::Column account_id = entries.getColumn(3);
+        const auto account = account_id.isInteger() ? account_id_map.find(account_id.getInt64()) : account_id_map.end();
+        if (account == account_id_map.end())
+            continue; // a line on an account outside the book
+        writer.add_line(account->second, entries.getColumn(4), entries.getColumn(5));
+    }
+    writer.finish();
+    transaction.commit();
+    ticker.finish();
+}
+
+void write_book_file(const QString& path, const QString& db_path, const BookId& book_id, const QString& book_name,
+                     const BookFileProgress& progress)
+{
+    SQLite::Database file(utf8(path), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE, 5000);
+    file.exec("PRAGMA foreign_keys = ON;");
+    {
+        SQLite::Transaction transaction(file);
+        for (const char* sql : book_file_tables)
+            file.exec(sql);
+        transaction.commit();
+    }
+    SQLite::Database app = open_database(db_path);
+    write_book(file, app, book_id, book_name, progress);
+}
+
+} // namespace
+
+Status export_book_file(const QString& db_path, const BookId& book_id, const QString& book_name,
+                        const QString& target_path, const BookFileProgress& progress)
+{
+    // Moving a book file over the application database would throw away every book.
+    if (same_file(target_path, db_path))
+        return Status::fail(QStringLiteral("アプリケーションのデータベースファイルには保存できません。"));
+
+    const QString temporary = unused_temporary_path(target_path);
+    try {
+        // Both connections are closed when this returns, before the file is moved.
+        write_book_file(temporary, db_path, book_id, book_name, progress);
+    } catch (const std::exception& error) {
+        remove_database_files(temporary);
+        return Status::fail(error_text(error));
+    }
+
+    std::error_code error;
+    std::filesystem::rename(native_path(temporary), native_path(target_path), error);
+    if (error) {
+        remove_database_files(temporary);
+        return Status::fail(QString::fromStdString(error.message()));
+    }
+    return Status::ok();
+}

@@ -1,0 +1,610 @@
+#include "app/ui/app.h"
+#include "bookfile/book_file_export.h"
+#include "bookfile/book_file_import.h"
+#include "storage/app_paths.h"
+#include "support/console_capture.h"
+#include "support/fake_dialogs.h"
+#include "support/temp_book.h"
+
+#include <QComboBox>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+
+const QString file_book_name = QStringLiteral("ファイル帳簿");
+
+QList<QStringList> query_rows(const QString& path, const QString& sql, const QVariantList& params = {})
+{
+    SQLite::Database db(path.toStdString(), SQLite::OPEN_READONLY);
+    SQLite::Statement statement(db, sql.toStdString());
+    for (int i = 0; i < params.size(); ++i)
+        statement.bind(i + 1, static_cast<int64_t>(params.at(i).toLongLong()));
+    QList<QStringList> result;
+    while (statement.executeStep()) {
+        QStringList row;
+        for (int i = 0; i < statement.getColumnCount(); ++i) {
+            const SQLite::Column column = statement.getColumn(i);
+            row.append(column.isNull() ? QStringLiteral("<NULL>") : QString::fromStdString(column.getString()));
+        }
+        result.append(row);
+    }
+    return result;
+}
+
+QStringList joined(const QList<QStringList>& rows)
+{
+    QStringList lines;
+    for (const QStringList& row : rows)
+        lines.append(row.join(u'|'));
+    return lines;
+}
+
+// What a book holds, ids aside: its accounts, then each entry (numbered in id order)
+// with its lines in id order, each line naming its account by code.
+QStringList book_content(const QString& path, qint64 book_id)
+{
+    QStringList content = joined(
+        query_rows(path,
+                   QStringLiteral("SELECT 'account', code, name, category, subcategory FROM accounts WHERE book_id = ? "
+                                  "ORDER BY id"),
+                   {book_id}));
+    content += joined(query_rows(
+        path,
+        QStringLiteral("SELECT 'entry', (SELECT COUNT(*) FROM journal_entries x WHERE x.book_id = e.book_id "
+                       "AND x.id <= e.id), e.entry_date, e.description, a.code, d.type, d.amount "
+                       "FROM journal_entries e LEFT JOIN journal_details d ON d.entry_id = e.id "
+                       "LEFT JOIN accounts a ON a.id = d.account_id WHERE e.book_id = ? ORDER BY e.id, d.id"),
+        {book_id}));
+    return content;
+}
+
+// Every row of the application database, to prove that a refused file changed nothing.
+QStringList database_snapshot(const TempBook& db)
+{
+    QStringList snapshot;
+    for (const char* table : {"books", "accounts", "journal_entries", "journal_details", "users", "sqlite_sequence"})
+        snapshot += joined(db.rows(QStringLiteral("SELECT '%1', * FROM %1 ORDER BY rowid").arg(QLatin1String(table))));
+    return snapshot;
+}
+
+QByteArray file_digest(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
+}
+
+void make_database(const QString& path, const QString& sql)
+{
+    SQLite::Database db(path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+    db.exec(sql.toStdString());
+}
+
+// A book file with loose columns, so a test can leave out what the program's own files
+// always hold; `extra` runs after the base rows.
+void make_loose_book_file(const QString& path, const QString& extra)
+{
+    make_database(
+        path,
+        QStringLiteral(
+            "CREATE TABLE books (id INTEGER PRIMARY KEY, name TEXT);"
+            "CREATE TABLE accounts (id INTEGER PRIMARY KEY, book_id INTEGER, code INTEGER, name TEXT, category TEXT, "
+            "  subcategory TEXT);"
+            "CREATE TABLE journal_entries (id INTEGER PRIMARY KEY, book_id INTEGER, entry_date TEXT, description TEXT, "
+            "  created_at TEXT);"
+            "CREATE TABLE journal_details (id INTEGER PRIMARY KEY, entry_id INTEGER, account_id INTEGER, type TEXT, "
+            "  amount INTEGER);"
+            "INSERT INTO books VALUES (1, 'ファイル帳簿');"
+            "INSERT INTO accounts VALUES (1, 1, 101, '現金', '資産', '流動資産'), (2, 1, 401, '売上', '収益', NULL);"
+            "INSERT INTO journal_entries VALUES (1, 1, '2024-01-05', '販売', '2024-01-05 10:00:00');"
+            "INSERT INTO journal_details VALUES (1, 1, 1, 'debit', 500), (2, 1, 2, 'credit', 500);")
+            + extra);
+}
+
+// The book the save tests use: entries out of date order, a credit line before its
+// debit, an entry without description, one without lines, one line on another book's
+// account, and an account without subcategory.
+qint64 fill_sample_book(const TempBook& db, const QString& name)
+{
+    const qint64 book = db.add_book_with_chart(name);
+    const qint64 other = db.add_book_with_chart(QStringLiteral("別の帳簿"));
+    db.add_account(book, 901, QStringLiteral("仮勘定"), QStringLiteral("資産"), std::nullopt);
+    db.add_entry(book, QStringLiteral("2024-03-01"), QStringLiteral("肥料を購入"),
+                 {{"credit", 101, 12000}, {"debit", 512, 12000}});
+    db.add_entry(book, QStringLiteral("2024-01-15"), std::nullopt,
+                 {{"debit", 101, 30000}, {"credit", 401, 20000}, {"credit", 405, 10000}});
+    db.add_entry(book, QStringLiteral("2024-02-01"), QStringLiteral("行のない仕訳"), {});
+    const qint64 mixed =
+        db.add_entry(book, QStringLiteral("2024-02-10"), QStringLiteral("他の帳簿の科目"), {{"debit", 901, 700}});
+    db.exec(
+        QStringLiteral("INSERT INTO journal_details (entry_id, account_id, type, amount) VALUES (?, ?, 'credit', 700)"),
+        {mixed, db.account_id(101, other)});
+    db.exec(QStringLiteral("DELETE FROM books WHERE id = ?"), {other}); // its accounts stay: foreign keys off
+    return book;
+}
+
+} // namespace
+
+class TestBookFiles : public QObject {
+    Q_OBJECT
+
+private slots:
+    void save_writes_the_current_book()
+    {
+        TempBook db;
+        const qint64 book = fill_sample_book(db, QStringLiteral("保存する帳簿"));
+        App app;
+        app.book_selection_combo->setEditText(QStringLiteral("保存する帳簿"));
+        app.switch_book(QStringLiteral("保存する帳簿"));
+        const QStringList before = database_snapshot(db);
+        const QString target = db.file_in_dir(QStringLiteral("保存.accbook"));
+
+        FakeDialogs fake;
+        fake.answer_file(target);
+        app.save_book_button->click();
+
+        QCOMPARE(
+            fake.summary(),
+            QStringList({QStringLiteral("save_file|名前を付けて保存|会計帳簿ファイル|*.accbook;すべてのファイル|*.*"),
+                         QStringLiteral("info|成功|帳簿「保存する帳簿」が正常に保存されました。")}));
+        QCOMPARE(fake.calls.at(0).default_suffix, QStringLiteral("accbook"));
+        QCOMPARE(fake.calls.at(0).owner, nullptr);
+        QCOMPARE(fake.calls.at(1).owner, nullptr);
+        QCOMPARE(database_snapshot(db), before);
+
+        // Exactly the four tables, the book as id 1, everything numbered from 1.
+        QCOMPARE(joined(query_rows(target, QStringLiteral("SELECT name FROM sqlite_schema WHERE type = 'table' "
+                                                          "AND name <> 'sqlite_sequence' ORDER BY rowid"))),
+                 QStringList({"books", "accounts", "journal_entries", "journal_details"}));
+        QCOMPARE(joined(query_rows(target, QStringLiteral("SELECT * FROM books"))), QStringList({"1|保存する帳簿"}));
+        QCOMPARE(joined(query_rows(target, QStringLiteral("SELECT \"table\", on_delete FROM pragma_foreign_key_list("
+                                                          "'journal_details') ORDER BY \"table\""))),
+                 QStringList({"accounts|NO ACTION", "journal_entries|CASCADE"}));
+        QCOMPARE(query_rows(target, QStringLiteral("SELECT MIN(id), MAX(id), COUNT(*), MIN(book_id), MAX(book_id) "
+                                                   "FROM accounts"))
+                     .at(0),
+                 QStringList({"1", "46", "46", "1", "1"}));
+        QCOMPARE(joined(query_rows(target, QStringLiteral("SELECT id, book_id, entry_date FROM journal_entries"))),
+                 QStringList({"1|1|2024-03-01", "2|1|2024-01-15", "3|1|2024-02-01", "4|1|2024-02-10"}));
+        QCOMPARE(joined(query_rows(target, QStringLiteral("SELECT id, entry_id, type, amount FROM journal_details"))),
+                 QStringList({"1|1|credit|12000", "2|1|debit|12000", "3|2|debit|30000", "4|2|credit|20000",
+                              "5|2|credit|10000", "6|4|debit|700"}));
+        QCOMPARE(query_rows(target, QStringLiteral("SELECT COUNT(*) FROM journal_entries WHERE created_at "
+                                                   "GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9] [0-9][0-9]:*'"))
+                     .at(0)
+                     .at(0),
+                 QStringLiteral("4"));
+
+        // The same accounts, entries and lines, the other book's line left out.
+        QStringList expected = book_content(db.path, book);
+        expected.removeAll(QStringLiteral("entry|4|2024-02-10|他の帳簿の科目|101|credit|700"));
+        QCOMPARE(book_content(target, 1), expected);
+        QVERIFY(expected.contains(QStringLiteral("account|901|仮勘定|資産|<NULL>")));
+        QVERIFY(expected.contains(QStringLiteral("entry|2|2024-01-15|<NULL>|101|debit|30000")));
+        QVERIFY(expected.contains(QStringLiteral("entry|3|2024-02-01|行のない仕訳|<NULL>|<NULL>|<NULL>")));
+    }
+
+    void save_without_book_writes_the_book_row_alone()
+    {
+        TempBook db;
+        db.exec(QStringLiteral("DELETE FROM books"));
+        App app;
+        QVERIFY(!app.current_book_id);
+        const QString target = db.file_in_dir(QStringLiteral("空.accbook"));
+        FakeDialogs fake;
+        fake.answer_file(target);
+        app.save_book_button->click();
+        QCOMPARE(fake.summary().last(), QStringLiteral("info|成功|帳簿「」が正常に保存されました。"));
+        QCOMPARE(joined(query_rows(target, QStringLiteral("SELECT * FROM books"))), QStringList({"1|"}));
+        QCOMPARE(book_content(target, 1), QStringList());
+    }
+
+    void save_replaces_an_existing_file_data()
+    {
+        QTest::addColumn<QByteArray>("old_content"); // null: a book file saved earlier from another book
+        QTest::newRow("earlier book file") << QByteArray();
+        QTest::newRow("text file") << QByteArray("memo\n");
+        QTest::newRow("empty file") << QByteArray("");
+    }
+
+    void save_replaces_an_existing_file()
+    {
+        QFETCH(QByteArray, old_content);
+        TempBook db;
+        const QString target = db.file_in_dir(QStringLiteral("既存.accbook"));
+        if (old_content.isNull()) {
+            db.add_book_with_chart(QStringLiteral("古い帳簿"));
+            db.add_entry(2, QStringLiteral("2023-12-31"), QStringLiteral("古い仕訳"), {{"debit", 101, 1}});
+            QVERIFY(export_book_file(db.path, 2, QStringLiteral("古い帳簿"), target));
+            db.exec(QStringLiteral("DELETE FROM books WHERE id = 2"));
+        } else {
+            QFile file(target);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(old_content);
+        }
+        db.add_entry(1, QStringLiteral("2024-04-01"), QStringLiteral("新しい仕訳"),
+                     {{"debit", 101, 9}, {"credit", 401, 9}});
+
+        App app;
+        FakeDialogs fake;
+        fake.answer_file(target);
+        app.save_book_button->click();
+        QCOMPARE(fake.summary().last(), QStringLiteral("info|成功|帳簿「農業メイン帳簿」が正常に保存されました。"));
+        QCOMPARE(joined(query_rows(target, QStringLiteral("SELECT * FROM books"))), QStringList({"1|農業メイン帳簿"}));
+        QCOMPARE(book_content(target, 1), book_content(db.path, 1));
+        QCOMPARE(QDir(db.dir()).entryList(QDir::Files | QDir::Hidden), QStringList({"accounting.db", "既存.accbook"}));
+    }
+
+    void failed_save_leaves_the_target_untouched_data()
+    {
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("application database unreadable")
+            << "unreadable"
+            << "データベースファイルの作成に失敗しました: file is not a database";
+        QTest::newRow("target is the application database")
+            << "database"
+            << "データベースファイルの作成に失敗しました: アプリケーションのデータベースファイルには保存できません。";
+        QTest::newRow("folder missing") << "folder"
+                                        << "データベースファイルの作成に失敗しました: unable to open database file";
+    }
+
+    void failed_save_leaves_the_target_untouched()
+    {
+        QFETCH(QString, failure);
+        QFETCH(QString, error);
+        TempBook db;
+        db.add_entry(1, QStringLiteral("2024-04-01"), QStringLiteral("仕訳"), {{"debit", 101, 9}});
+        App app;
+        QString target = db.file_in_dir(QStringLiteral("既存.accbook"));
+        make_loose_book_file(target, {});
+        if (failure == QLatin1String("unreadable")) {
+            QFile garbage(db.file_in_dir(QStringLiteral("garbage.db")));
+            QVERIFY(garbage.open(QIODevice::WriteOnly));
+            garbage.write(QByteArray(4096, 'x'));
+            garbage.close();
+            DB_PATH = garbage.fileName();
+        } else if (failure == QLatin1String("database")) {
+            target = db.path;
+        } else {
+            target = db.file_in_dir(QStringLiteral("ない/新規.accbook"));
+        }
+        const QByteArray digest = file_digest(target);
+        const QStringList files = QDir(db.dir()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        const QStringList before = database_snapshot(db);
+
+        FakeDialogs fake;
+        fake.answer_file(target);
+        app.save_book_button->click();
+        QCOMPARE(fake.summary().last(), QStringLiteral("error|エクスポートエラー|") + error);
+        QCOMPARE(fake.calls.last().owner, nullptr);
+        QCOMPARE(file_digest(target), digest);
+        QCOMPARE(QDir(db.dir()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), files);
+        QCOMPARE(database_snapshot(db), before);
+    }
+
+    void cancelled_dialogs_print_a_line()
+    {
+        TempBook db;
+        App app;
+        const QStringList before = database_snapshot(db);
+        FakeDialogs fake;
+        ConsoleCapture console;
+        fake.answer_file(std::nullopt);
+        app.save_book_button->click();
+        fake.answer_file(std::nullopt);
+        app.open_book_button->click();
+        QCOMPARE(console.lines(),
+                 QStringList({"保存がキャンセルされました。", "ファイル選択がキャンセルされました。"}));
+        QCOMPARE(fake.summary(),
+                 QStringList({"save_file|名前を付けて保存|会計帳簿ファイル|*.accbook;すべてのファイル|*.*",
+                              "open_file|開く|会計帳簿ファイル|*.accbook;すべてのファイル|*.*"}));
+        QCOMPARE(fake.calls.at(1).owner, nullptr);
+        QCOMPARE(database_snapshot(db), before);
+    }
+
+    // Saved, then opened as a third book: everything comes back under new ids, the file
+    // is only read, and the imported book becomes current.
+    void round_trip_keeps_everything()
+    {
+        TempBook db;
+        const qint64 book = fill_sample_book(db, QStringLiteral("往復"));
+        const QString target = db.file_in_dir(QStringLiteral("往復.accbook"));
+        QVERIFY(export_book_file(db.path, book, QStringLiteral("往復"), target));
+        QStringList expected = book_content(db.path, book);
+        expected.removeAll(QStringLiteral("entry|4|2024-02-10|他の帳簿の科目|101|credit|700"));
+        db.exec(QStringLiteral("UPDATE books SET name = '改名済み' WHERE id = ?"), {book});
+        db.add_empty_book(QStringLiteral("三冊目の前"));
+        const QByteArray digest = file_digest(target);
+
+        App app;
+        FakeDialogs fake;
+        fake.answer_file(target);
+        QVariant current_during_message;
+        fake.on_next_message([&](const FakeDialogs::Call&) { current_during_message = *app.current_book_id; });
+        app.open_book_button->click();
+
+        QCOMPARE(fake.summary(), QStringList({"open_file|開く|会計帳簿ファイル|*.accbook;すべてのファイル|*.*",
+                                              "info|成功|帳簿「往復」を正常にインポートしました。"}));
+        QCOMPARE(fake.calls.at(1).owner, &app);
+        QCOMPARE(current_during_message, QVariant(qint64(1)));
+        const qint64 imported = db.value(QStringLiteral("SELECT id FROM books WHERE name = '往復'")).toLongLong();
+        QVERIFY(imported > book);
+        QCOMPARE(book_content(db.path, imported), expected);
+        QCOMPARE(file_digest(target), digest);
+
+        QCOMPARE(app.current_book_id, BookId(imported));
+        QCOMPARE(app.current_book_name, QStringLiteral("往復"));
+        QCOMPARE(app.book_selection_combo->currentText(), QStringLiteral("往復"));
+        QCOMPARE(app.book_selection_combo->itemText(app.book_selection_combo->count() - 1), QStringLiteral("往復"));
+        QVERIFY(!app.new_book_button->isEnabled());
+        QVERIFY(app.info_label_shown());
+    }
+
+    void opening_an_existing_name_asks_data()
+    {
+        QTest::addColumn<bool>("replace");
+        QTest::addColumn<bool>("current"); // the book of that name is the current book
+        QTest::newRow("yes, other book current") << true << false;
+        QTest::newRow("yes, that book current") << true << true;
+        QTest::newRow("no") << false << true;
+    }
+
+    void opening_an_existing_name_asks()
+    {
+        QFETCH(bool, replace);
+        QFETCH(bool, current);
+        TempBook db;
+        const QString target = db.file_in_dir(QStringLiteral("同名.accbook"));
+        make_loose_book_file(target, {});
+        const qint64 existing = db.add_book_with_chart(file_book_name);
+        db.add_entry(existing, QStringLiteral("2020-01-01"), QStringLiteral("置き換えられる"), {{"debit", 101, 1}});
+        App app;
+        if (current)
+            app.switch_book(file_book_name);
+        const BookId current_before = app.current_book_id;
+        const QStringList before = database_snapshot(db);
+
+        FakeDialogs fake;
+        fake.answer_file(target);
+        fake.answer_yes_no(replace);
+        app.open_book_button->click();
+
+        const QString question =
+            QStringLiteral("ask_yes_no|上書き確認|アプリ内に同じ名前の帳簿「ファイル帳簿」が既に存在します。"
+                           "ファイルの内容で上書きしますか？この操作は元に戻せません。");
+        QCOMPARE(fake.calls.at(1).owner, &app);
+        QVERIFY(fake.calls.at(1).warning_icon);
+        if (!replace) {
+            QCOMPARE(fake.summary().mid(1), QStringList({question}));
+            QCOMPARE(database_snapshot(db), before);
+            QCOMPARE(app.current_book_id, current_before);
+            return;
+        }
+        QCOMPARE(fake.summary().mid(1),
+                 QStringList({question, "info|成功|帳簿「ファイル帳簿」を正常にインポートしました。"}));
+        QCOMPARE(db.count(QStringLiteral("SELECT COUNT(*) FROM books")), 2);
+        const qint64 imported =
+            db.value(QStringLiteral("SELECT id FROM books WHERE name = ?"), {file_book_name}).toLongLong();
+        QVERIFY(imported > existing);
+        QCOMPARE(book_content(db.path, imported),
+                 QStringList({"account|101|現金|資産|流動資産", "account|401|売上|収益|<NULL>",
+                              "entry|1|2024-01-05|販売|101|debit|500", "entry|1|2024-01-05|販売|401|credit|500"}));
+        // The replaced book's rows are gone with it.
+        QCOMPARE(db.count(QStringLiteral("SELECT COUNT(*) FROM accounts WHERE book_id = ?"), {existing}), 0);
+        QCOMPARE(db.count(QStringLiteral("SELECT COUNT(*) FROM journal_details WHERE entry_id NOT IN "
+                                         "(SELECT id FROM journal_entries)")),
+                 0);
+        QCOMPARE(app.current_book_id, BookId(imported));
+        QVERIFY(app.new_book_button->isEnabled() == false);
+    }
+
+    // What the import takes from files that are not quite the program's own.
+    void open_reads_what_it_can_data()
+    {
+        QTest::addColumn<QString>("extra");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QStringList>("content");
+
+        const QStringList base = {"account|101|現金|資産|流動資産", "account|401|売上|収益|<NULL>",
+                                  "entry|1|2024-01-05|販売|101|debit|500", "entry|1|2024-01-05|販売|401|credit|500"};
+        QTest::newRow("two books become one, named after the lowest id")
+            << "INSERT INTO books VALUES (0, '先頭の帳簿');"
+               "INSERT INTO accounts VALUES (3, 0, 501, '雇人費', '費用', NULL);"
+               "INSERT INTO journal_entries VALUES (2, 0, '2024-02-01', NULL, NULL);"
+               "INSERT INTO journal_details VALUES (3, 2, 3, 'debit', 80)"
+            << "先頭の帳簿"
+            << QStringList({base.at(0), base.at(1), "account|501|雇人費|費用|<NULL>", base.at(2), base.at(3),
+                            "entry|2|2024-02-01|<NULL>|501|debit|80"});
+        QTest::newRow("lines on accounts not in the file are left out")
+            << "INSERT INTO journal_entries VALUES (2, 1, '2024-02-01', '外', NULL);"
+               "INSERT INTO journal_details VALUES (3, 2, 99, 'debit', 80), (4, 1, 99, 'credit', 1),"
+               "  (5, 2, NULL, 'credit', 2)"
+            << "ファイル帳簿" << base + QStringList({"entry|2|2024-02-01|外|<NULL>|<NULL>|<NULL>"});
+        QTest::newRow("empty name") << "UPDATE books SET name = ''"
+                                    << "" << base;
+        QTest::newRow("triggers, views and extra columns are never run")
+            << "CREATE TRIGGER wipe AFTER INSERT ON journal_entries BEGIN DELETE FROM accounts; END;"
+               "CREATE TRIGGER wipe_on_delete BEFORE DELETE ON books BEGIN DELETE FROM journal_details; END;"
+               "CREATE VIEW v AS SELECT * FROM accounts;"
+               "CREATE TABLE users (id INTEGER PRIMARY KEY, username TEXT);"
+               "ALTER TABLE accounts ADD COLUMN note TEXT DEFAULT 'x'"
+            << "ファイル帳簿" << base;
+        QTest::newRow("line ids order the lines")
+            << "UPDATE journal_details SET id = id + 10 WHERE id = 1"
+            << "ファイル帳簿"
+            << QStringList({base.at(0), base.at(1), base.at(3), "entry|1|2024-01-05|販売|101|debit|500"});
+    }
+
+    void open_reads_what_it_can()
+    {
+        QFETCH(QString, extra);
+        QFETCH(QString, name);
+        QFETCH(QStringList, content);
+        TempBook db;
+        const QString target = db.file_in_dir(QStringLiteral("file.accbook"));
+        make_loose_book_file(target, extra);
+        const QByteArray digest = file_digest(target);
+        App app;
+        FakeDialogs fake;
+        fake.answer_file(target);
+        app.open_book_button->click();
+        QCOMPARE(fake.summary().last(), QStringLiteral("info|成功|帳簿「%1」を正常にインポートしました。").arg(name));
+        const qint64 imported = db.value(QStringLiteral("SELECT MAX(id) FROM books")).toLongLong();
+        QCOMPARE(db.value(QStringLiteral("SELECT name FROM books WHERE id = ?"), {imported}).toString(), name);
+        QCOMPARE(book_content(db.path, imported), content);
+        QCOMPARE(app.current_book_id, BookId(imported));
+        QCOMPARE(file_digest(target), digest);
+    }
+
+    // Files the import refuses: the application database is exactly as before, also when
+    // the user had agreed to replace a book of the same name.
+    void refused_files_change_nothing_data()
+    {
+        QTest::addColumn<QString>("extra"); // SQL after the base rows; "text:" writes a text file instead
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("read_name"); // the name was read, so a book of that name is asked about
+
+        const QString failed = QStringLiteral("error|インポートエラー|データのインポートに失敗しました: ");
+        QTest::newRow("text file") << "text:家計簿メモ\n1,2,3\n" << failed + "file is not a database" << false;
+        QTest::newRow("empty books table")
+            << "DELETE FROM books"
+            << "error|インポートエラー|インポート対象のファイルに帳簿データが見つかりません。" << false;
+        QTest::newRow("missing table") << "DROP TABLE journal_details" << failed + "no such table: journal_details"
+                                       << true;
+        QTest::newRow("missing column") << "ALTER TABLE accounts DROP COLUMN category"
+                                        << failed + "no such column: category" << true;
+        QTest::newRow("text amount") << "UPDATE journal_details SET amount = '五百' WHERE id = 2"
+                                     << failed + "journal_details テーブルの id 2 の行の amount が整数ではありません。"
+                                     << true;
+        QTest::newRow("fractional amount")
+            << "UPDATE journal_details SET amount = 500.5 WHERE id = 1"
+            << failed + "journal_details テーブルの id 1 の行の amount が整数ではありません。" << true;
+        QTest::newRow("amount beyond 64 bits")
+            << "UPDATE journal_details SET amount = 1e19 WHERE id = 1"
+            << failed + "journal_details テーブルの id 1 の行の amount が整数ではありません。" << true;
+        QTest::newRow("text code") << "UPDATE accounts SET code = '１０１' WHERE id = 1"
+                                   << failed + "accounts テーブルの id 1 の行の code が整数ではありません。" << true;
+        QTest::newRow("absent book name")
+            << "UPDATE books SET name = NULL" << failed + "books テーブルの id 1 の行に name がありません。" << false;
+        QTest::newRow("absent code") << "UPDATE accounts SET code = NULL WHERE id = 2"
+                                     << failed + "accounts テーブルの id 2 の行に code がありません。" << true;
+        QTest::newRow("absent account name") << "UPDATE accounts SET name = NULL WHERE id = 2"
+                                             << failed + "accounts テーブルの id 2 の行に name がありません。" << true;
+        QTest::newRow("absent category") << "UPDATE accounts SET category = NULL WHERE id = 1"
+                                         << failed + "accounts テーブルの id 1 の行に category がありません。" << true;
+        QTest::newRow("absent date") << "UPDATE journal_entries SET entry_date = NULL"
+                                     << failed + "journal_entries テーブルの id 1 の行に entry_date がありません。"
+                                     << true;
+        QTest::newRow("absent type") << "UPDATE journal_details SET type = NULL WHERE id = 1"
+                                     << failed + "journal_details テーブルの id 1 の行に type がありません。" << true;
+        QTest::newRow("absent amount") << "UPDATE journal_details SET amount = NULL WHERE id = 2"
+                                       << failed + "journal_details テーブルの id 2 の行に amount がありません。"
+                                       << true;
+        QTest::newRow("repeated code") << "INSERT INTO accounts VALUES (3, 2, 101, '現金2', '資産', NULL)"
+                                       << failed + "UNIQUE constraint failed: accounts.book_id, accounts.code" << true;
+        QTest::newRow("repeated name") << "INSERT INTO accounts VALUES (3, 2, 102, '現金', '資産', NULL)"
+                                       << failed + "UNIQUE constraint failed: accounts.book_id, accounts.name" << true;
+        QTest::newRow("view in place of a table")
+            << "ALTER TABLE accounts RENAME TO accounts_data;"
+               "CREATE VIEW accounts AS SELECT * FROM accounts_data"
+            << failed + "ファイルの accounts は通常のテーブルではありません。" << false;
+    }
+
+    void refused_files_change_nothing()
+    {
+        QFETCH(QString, extra);
+        QFETCH(QString, message);
+        QFETCH(bool, read_name);
+        for (const bool replace : {false, true}) {
+            TempBook db;
+            const QString target = db.file_in_dir(QStringLiteral("file.accbook"));
+            if (extra.startsWith(QLatin1String("text:"))) {
+                QFile file(target);
+                QVERIFY(file.open(QIODevice::WriteOnly));
+                file.write(extra.mid(5).toUtf8());
+            } else {
+                make_loose_book_file(target, extra + u';');
+            }
+            if (replace) {
+                const qint64 existing = db.add_book_with_chart(file_book_name);
+                db.add_entry(existing, QStringLiteral("2020-01-01"), QStringLiteral("残るべき仕訳"),
+                             {{"debit", 101, 1}, {"credit", 401, 1}});
+            }
+            App app;
+            const QStringList before = database_snapshot(db);
+            FakeDialogs fake;
+            fake.answer_file(target);
+            if (replace && read_name)
+                fake.answer_yes_no(true);
+            app.open_book_button->click();
+            QCOMPARE(fake.summary().last(), message);
+            QCOMPARE(fake.calls.last().owner, &app);
+            QCOMPARE(fake.pending_answers(), 0);
+            QCOMPARE(database_snapshot(db), before);
+            QCOMPARE(app.current_book_id, BookId(1));
+            QCOMPARE(app.book_selection_combo->count(), replace ? 2 : 1);
+        }
+    }
+
+    // Enough entries and lines that both copies store them in several groups, with
+    // partial groups at the end; progress runs from nothing to every entry.
+    void larger_book_round_trip_reports_progress()
+    {
+        TempBook db;
+        {
+            // One transaction: a commit per entry would make the test slow.
+            SQLite::Database connection = db.open();
+            SQLite::Transaction transaction(connection);
+            SQLite::Statement entry(connection, "INSERT INTO journal_entries (book_id, entry_date, description) "
+                                                "VALUES (1, ?, ?)");
+            SQLite::Statement line(connection, "INSERT INTO journal_details (entry_id, account_id, type, amount) "
+                                               "VALUES (?, ?, ?, ?)");
+            for (int i = 0; i < 600; ++i) {
+                entry.bind(1, QStringLiteral("2024-%1-01").arg(i % 12 + 1, 2, 10, QLatin1Char('0')).toStdString());
+                if (i % 7)
+                    entry.bind(2, std::to_string(i));
+                else
+                    entry.bind(2);
+                entry.exec();
+                entry.reset();
+                const int64_t entry_id = connection.getLastInsertRowid();
+                for (int l = 0; l <= i % 4; ++l) {
+                    line.bind(1, entry_id);
+                    line.bind(2, static_cast<int64_t>((i + l) % 45 + 1));
+                    line.bind(3, l % 2 ? "credit" : "debit");
+                    line.bind(4, static_cast<int64_t>(i * 10 + l));
+                    line.exec();
+                    line.reset();
+                }
+            }
+            transaction.commit();
+        }
+        const QString target = db.file_in_dir(QStringLiteral("p.accbook"));
+        for (const bool saving : {true, false}) {
+            QList<QPair<qint64, qint64>> reports;
+            const BookFileProgress progress = [&](qint64 done, qint64 total) { reports.append({done, total}); };
+            if (saving)
+                QVERIFY(export_book_file(db.path, 1, QStringLiteral("p"), target, progress));
+            else
+                QVERIFY(import_book_file(db.path, target, {}, progress));
+            QVERIFY(reports.size() >= 2);
+            QCOMPARE(reports.first(), qMakePair(qint64(0), qint64(600)));
+            QCOMPARE(reports.last(), qMakePair(qint64(600), qint64(600)));
+            for (int i = 1; i < reports.size(); ++i)
+                QVERIFY(reports.at(i).first >= reports.at(i - 1).first);
+        }
+        const QStringList original = book_content(db.path, 1);
+        QCOMPARE(original.size(), 45 + 1500);
+        QCOMPARE(book_content(target, 1), original);
+        QCOMPARE(book_content(db.path, 2), original);
+    }
+};
+
+QTEST_MAIN(TestBookFiles)
+#include "test_book_files.moc"
