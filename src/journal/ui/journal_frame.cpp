@@ -65,6 +65,9 @@ JournalFrame::JournalFrame(QWidget* parent, BookId book_id) : QWidget(parent), b
     next_button->setAccessibleName(next_button->text());
     pagination->addWidget(next_button, 0, 2, Qt::AlignLeft | Qt::AlignVCenter);
     place(skeleton.grid(), pagination_frame, 2, 0, pad(20, 5, 20, 20), Qt::AlignVCenter);
+    // Page 1 of 1 until a refresh has counted the entries.
+    prev_button->setEnabled(false);
+    next_button->setEnabled(false);
     connect(prev_button, &QPushButton::clicked, this, &JournalFrame::prev_page);
     connect(next_button, &QPushButton::clicked, this, &JournalFrame::next_page);
 
