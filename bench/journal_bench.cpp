@@ -54,12 +54,16 @@ void journal_page(benchmark::State& state, qint64 entries, Page which)
     state.counters["page"] = double(page);
 }
 
+// Building the screen and showing it: the queries, the widgets of one page, their
+// layout and the first paint.
 void journal_frame(benchmark::State& state, qint64 entries)
 {
     DB_PATH = bench_database(entries);
     for (auto _ : state) {
         auto* frame = new JournalFrame(nullptr, 1);
         frame->resize(1000, 700);
+        frame->show();
+        QCoreApplication::processEvents();
         state.PauseTiming();
         delete frame;
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -149,7 +149,7 @@ private slots:
 
         QLabel* details = rows.at(2)->findChild<QLabel*>("details_label");
         QCOMPARE(details->font().pixelSize(), 14);
-        QVERIFY(details->styleSheet().contains(QLatin1String("#999999")));
+        QCOMPARE(details->palette().color(QPalette::WindowText), QColor(0x99, 0x99, 0x99));
         QLabel* description = rows.at(2)->findChild<QLabel*>("description_label");
         QCOMPARE(description->font().pixelSize(), 16);
         QVERIFY(description->font().bold());

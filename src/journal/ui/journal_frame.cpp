@@ -13,6 +13,7 @@
 #include "storage/app_paths.h"
 
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 
@@ -46,6 +47,9 @@ JournalFrame::JournalFrame(QWidget* parent, BookId book_id) : QWidget(parent), b
     connect(export_button, &QPushButton::clicked, this, &JournalFrame::export_to_csv);
 
     journal_list_frame = skeleton.add_scrollable_frame(1, QStringLiteral("仕訳リスト"));
+    // Each entry row keeps 5 px around it.
+    journal_list_frame->content_grid()->setContentsMargins(5, 5, 5, 5);
+    journal_list_frame->content_grid()->setVerticalSpacing(10);
 
     auto* pagination_frame = new QWidget;
     theme::make_transparent(pagination_frame);
@@ -116,39 +120,49 @@ void JournalFrame::refresh_journal_list()
 void JournalFrame::add_entry_row(int row, qint64 entry_id, const QString& date, const QString& description,
                                  const QString& details)
 {
+    // A page has up to fifty rows, so a row is kept to six widgets: the gaps between its
+    // parts are layout margins and label margins, not padding widgets.
     auto* frame = new QWidget;
     frame->setObjectName(QStringLiteral("entry_row"));
     frame->setProperty("entry_id", entry_id);
     theme::make_panel(frame, true);
     auto* grid = new QGridLayout(frame);
-    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setContentsMargins(5, 5, 5, 5);
     grid->setSpacing(0);
     grid->setColumnStretch(1, 1);
 
     QLabel* date_label = plain_label(date, 16);
     date_label->setObjectName(QStringLiteral("date_label"));
-    date_label->setFixedWidth(100);
+    date_label->setFixedWidth(100 + 5);
+    date_label->setContentsMargins(0, 0, 5, 0);
     date_label->setAlignment(Qt::AlignCenter);
-    place(grid, date_label, 0, 0, pad(5, 5), Qt::AlignCenter, 2, 1);
+    grid->addWidget(date_label, 0, 0, 2, 1, Qt::AlignVCenter);
 
     QLabel* description_label = plain_label(description, 16, true);
     description_label->setObjectName(QStringLiteral("description_label"));
+    description_label->setContentsMargins(5, 0, 5, 0);
     description_label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     description_label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    place(grid, description_label, 0, 1, pad(5, 5, 5, 0), Qt::AlignVCenter);
+    grid->addWidget(description_label, 0, 1);
 
     QLabel* details_label = plain_label(details, 14);
     details_label->setObjectName(QStringLiteral("details_label"));
+    details_label->setContentsMargins(5, 0, 5, 0);
     details_label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     details_label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    details_label->setStyleSheet(QStringLiteral("color: #999999;"));  // "gray60"
-    place(grid, details_label, 1, 1, pad(5, 0, 5, 5), Qt::AlignVCenter);
+    QPalette grey = details_label->palette();
+    grey.setColor(QPalette::WindowText, QColor(0x99, 0x99, 0x99));  // "gray60"
+    details_label->setPalette(grey);
+    grid->addWidget(details_label, 1, 1);
 
+    auto* buttons = new QHBoxLayout;
+    buttons->setContentsMargins(5, 0, 0, 0);
+    buttons->setSpacing(4);
     auto* edit_button = new QPushButton(QStringLiteral("編集"));
     edit_button->setObjectName(QStringLiteral("edit_button"));
     edit_button->setAccessibleName(edit_button->text());
     edit_button->setFixedWidth(60);
-    place(grid, edit_button, 0, 2, pad(5, 5, 2, 5), Qt::AlignRight | Qt::AlignVCenter, 2, 1);
+    buttons->addWidget(edit_button);
     connect(edit_button, &QPushButton::clicked, this, [this, entry_id] { open_journal_entry_window(entry_id); });
 
     auto* delete_button = new QPushButton(QStringLiteral("削除"));
@@ -156,10 +170,11 @@ void JournalFrame::add_entry_row(int row, qint64 entry_id, const QString& date, 
     delete_button->setAccessibleName(delete_button->text());
     delete_button->setFixedWidth(60);
     theme::make_destructive(delete_button);
-    place(grid, delete_button, 0, 3, pad(2, 5, 5, 5), Qt::AlignRight | Qt::AlignVCenter, 2, 1);
+    buttons->addWidget(delete_button);
     connect(delete_button, &QPushButton::clicked, this, [this, entry_id] { delete_journal_entry(entry_id); });
+    grid->addLayout(buttons, 0, 2, 2, 1, Qt::AlignRight | Qt::AlignVCenter);
 
-    place(journal_list_frame->content_grid(), frame, row, 0, pad(5, 5), Qt::AlignVCenter);
+    journal_list_frame->content_grid()->addWidget(frame, row, 0);
 }
 
 void JournalFrame::prev_page()
