@@ -139,4 +139,4 @@ const BenchRegistrar registrar([](qint64 entries) {
     benchmark::RegisterBenchmark(name("csv_export").c_str(), csv_export, entries)->Unit(benchmark::kMillisecond);
 });
 
-}  // namespace
+} // namespace

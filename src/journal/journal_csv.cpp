@@ -11,7 +11,7 @@
 #include <vector>
 
 const QStringList JOURNAL_CSV_HEADER = {
-    QStringLiteral("仕訳ID"),     QStringLiteral("日付"),       QStringLiteral("摘要"),     QStringLiteral("勘定コード"),
+    QStringLiteral("仕訳ID"),     QStringLiteral("日付"),     QStringLiteral("摘要"),     QStringLiteral("勘定コード"),
     QStringLiteral("勘定科目名"), QStringLiteral("借方金額"), QStringLiteral("貸方金額"),
 };
 
@@ -34,7 +34,8 @@ QByteArray csv_field(const SQLite::Column& column)
 {
     const char* text = static_cast<const char*>(column.getBlob());
     QByteArray bytes = text ? QByteArray(text, column.getBytes()) : QByteArray();
-    if (std::none_of(bytes.cbegin(), bytes.cend(), [](char c) { return c == ',' || c == '"' || c == '\r' || c == '\n'; }))
+    if (std::none_of(bytes.cbegin(), bytes.cend(),
+                     [](char c) { return c == ',' || c == '"' || c == '\r' || c == '\n'; }))
         return bytes;
     return CsvWriter::escape(QString::fromUtf8(bytes)).toUtf8();
 }
@@ -42,7 +43,7 @@ QByteArray csv_field(const SQLite::Column& column)
 struct Line {
     qint64 id = 0;
     QByteArray type;
-    QByteArray account;  // code and name fields, each followed by a comma
+    QByteArray account; // code and name fields, each followed by a comma
     QByteArray amount;
 };
 
@@ -50,9 +51,8 @@ struct Line {
 // lines of one type keep the order they were saved in.
 void append_entry(QByteArray& out, const QByteArray& prefix, std::vector<Line>& lines)
 {
-    std::sort(lines.begin(), lines.end(), [](const Line& a, const Line& b) {
-        return a.type != b.type ? a.type > b.type : a.id < b.id;
-    });
+    std::sort(lines.begin(), lines.end(),
+              [](const Line& a, const Line& b) { return a.type != b.type ? a.type > b.type : a.id < b.id; });
     for (const Line& line : lines) {
         out += prefix;
         out += line.account;
@@ -84,9 +84,9 @@ QByteArray journal_csv_bytes(const QString& db_path, const BookId& book_id)
     else
         rows.bind(1);
 
-    QHash<qint64, QByteArray> accounts;  // the code and name fields of each account seen
+    QHash<qint64, QByteArray> accounts; // the code and name fields of each account seen
     std::vector<Line> lines;
-    QByteArray prefix;  // the id, date and description fields of the current entry
+    QByteArray prefix; // the id, date and description fields of the current entry
     std::optional<qint64> entry;
     while (rows.executeStep()) {
         const qint64 entry_id = rows.getColumn(0).getInt64();
@@ -99,8 +99,8 @@ QByteArray journal_csv_bytes(const QString& db_path, const BookId& book_id)
         const qint64 account_id = rows.getColumn(3).getInt64();
         auto account = accounts.find(account_id);
         if (account == accounts.end()) {
-            account = accounts.insert(account_id,
-                                      csv_field(rows.getColumn(4)) + ',' + csv_field(rows.getColumn(5)) + ',');
+            account =
+                accounts.insert(account_id, csv_field(rows.getColumn(4)) + ',' + csv_field(rows.getColumn(5)) + ',');
         }
         const SQLite::Column type = rows.getColumn(7);
         lines.push_back({rows.getColumn(6).getInt64(),
@@ -111,7 +111,7 @@ QByteArray journal_csv_bytes(const QString& db_path, const BookId& book_id)
     return bytes;
 }
 
-}  // namespace
+} // namespace
 
 JournalCsvOutcome export_journal_csv(const QString& db_path, const BookId& book_id, const QString& path)
 {

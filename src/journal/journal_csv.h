@@ -11,11 +11,11 @@ extern const QStringList JOURNAL_CSV_HEADER;
 struct JournalCsvOutcome {
     enum class Kind {
         Written,
-        DatabaseError,  // the query failed; no file was created or replaced
-        FileError,      // creating or writing the file failed; what was written stays
+        DatabaseError, // the query failed; no file was created or replaced
+        FileError,     // creating or writing the file failed; what was written stays
     };
     Kind kind = Kind::Written;
-    QString error;  // SQLite's or the file system's message
+    QString error; // SQLite's or the file system's message
 
     bool ok() const { return kind == Kind::Written; }
 };

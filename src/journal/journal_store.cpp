@@ -17,7 +17,7 @@ void bind_book(SQLite::Statement& statement, int index, const BookId& book_id)
     if (book_id)
         statement.bind(index, static_cast<int64_t>(*book_id));
     else
-        statement.bind(index);  // NULL matches no row
+        statement.bind(index); // NULL matches no row
 }
 
 qint64 count_on(SQLite::Database& db, const BookId& book_id)
@@ -63,11 +63,11 @@ QList<JournalListEntry> page_on(SQLite::Database& db, const BookId& book_id, qin
     QString placeholders;
     for (qsizetype i = 0; i < entries.size(); ++i)
         placeholders += i == 0 ? QStringLiteral("?") : QStringLiteral(",?");
-    const std::string lines_sql =
-        "SELECT d.entry_id, CASE d.type WHEN 'debit' THEN 1 WHEN 'credit' THEN 2 ELSE 0 END, "
-        "a.name || ' ' || d.amount "
-        "FROM journal_details d JOIN accounts a ON a.id = d.account_id "
-        "WHERE d.entry_id IN (" + placeholders.toStdString() + ") ORDER BY d.id";
+    const std::string lines_sql = "SELECT d.entry_id, CASE d.type WHEN 'debit' THEN 1 WHEN 'credit' THEN 2 ELSE 0 END, "
+                                  "a.name || ' ' || d.amount "
+                                  "FROM journal_details d JOIN accounts a ON a.id = d.account_id "
+                                  "WHERE d.entry_id IN ("
+                                  + placeholders.toStdString() + ") ORDER BY d.id";
     SQLite::Statement lines(db, lines_sql);
     for (qsizetype i = 0; i < entries.size(); ++i)
         lines.bind(int(i) + 1, static_cast<int64_t>(entries.at(i).id));
@@ -183,7 +183,7 @@ void insert_lines(SQLite::Statement& insert, qint64 entry_id, const QList<Proces
     }
 }
 
-}  // namespace
+} // namespace
 
 Result<qint64> count_journal_entries(const QString& db_path, const BookId& book_id)
 {
@@ -206,8 +206,7 @@ Result<QList<JournalListEntry>> load_journal_page(const QString& db_path, const 
     }
 }
 
-JournalPage read_journal_page(const QString& db_path, const BookId& book_id, qint64 requested_page,
-                              int items_per_page)
+JournalPage read_journal_page(const QString& db_path, const BookId& book_id, qint64 requested_page, int items_per_page)
 {
     JournalPage result;
     result.page = qMax<qint64>(1, requested_page);
@@ -230,8 +229,7 @@ JournalPage read_journal_page(const QString& db_path, const BookId& book_id, qin
     return result;
 }
 
-QString journal_details_text(const std::optional<QString>& debit_details,
-                             const std::optional<QString>& credit_details)
+QString journal_details_text(const std::optional<QString>& debit_details, const std::optional<QString>& credit_details)
 {
     return details_line(QStringLiteral("(借) "), debit_details) + u'\n'
            + details_line(QStringLiteral("(貸) "), credit_details);
@@ -273,8 +271,8 @@ Result<std::optional<JournalEntryData>> load_journal_entry(const QString& db_pat
                                     "WHERE d.entry_id = ? ORDER BY d.id");
         lines.bind(1, static_cast<int64_t>(entry_id));
         while (lines.executeStep()) {
-            data.lines.append({text_of(lines.getColumn(0)), lines.getColumn(1).getInt64(),
-                               text_of(lines.getColumn(2)), text_of(lines.getColumn(3))});
+            data.lines.append({text_of(lines.getColumn(0)), lines.getColumn(1).getInt64(), text_of(lines.getColumn(2)),
+                               text_of(lines.getColumn(3))});
         }
         return R::ok(data);
     } catch (const std::exception& error) {
@@ -319,8 +317,7 @@ JournalSaveOutcome save_journal_entry(const QString& db_path, const JournalEntry
             update.bind(2, utf8(input.description));
             update.bind(3, static_cast<int64_t>(entry_id));
             if (update.exec() == 0) {
-                return outcome(JournalSaveOutcome::Kind::NotFound,
-                               QStringLiteral("この仕訳は既に削除されています。"));
+                return outcome(JournalSaveOutcome::Kind::NotFound, QStringLiteral("この仕訳は既に削除されています。"));
             }
             SQLite::Statement remove(db, "DELETE FROM journal_details WHERE entry_id = ?");
             remove.bind(1, static_cast<int64_t>(entry_id));

@@ -37,22 +37,20 @@ Result<QList<JournalListEntry>> load_journal_page(const QString& db_path, const 
 // message, `entry_count` is set only if the count had been read, and `entries` is empty.
 struct JournalPage {
     std::optional<qint64> entry_count;
-    qint64 page = 1;         // the page read, 1-based, within 1..total_pages
-    qint64 total_pages = 1;  // never below 1
+    qint64 page = 1;        // the page read, 1-based, within 1..total_pages
+    qint64 total_pages = 1; // never below 1
     QList<JournalListEntry> entries;
     QString error;
 
     bool ok() const { return error.isEmpty(); }
 };
 
-JournalPage read_journal_page(const QString& db_path, const BookId& book_id, qint64 requested_page,
-                              int items_per_page);
+JournalPage read_journal_page(const QString& db_path, const BookId& book_id, qint64 requested_page, int items_per_page);
 
 // The two-line text of an entry row: "(借) " and the debit parts, a line feed, "(貸) " and
 // the credit parts. Each part "{name} {amount}" shows an amount that is integer text
 // comma-grouped; parts are joined with " / ". A side without lines gives an empty line.
-QString journal_details_text(const std::optional<QString>& debit_details,
-                             const std::optional<QString>& credit_details);
+QString journal_details_text(const std::optional<QString>& debit_details, const std::optional<QString>& credit_details);
 
 // Deletes the entry and its lines in one transaction. Fails with SQLite's message and
 // leaves both as they were.
@@ -69,7 +67,7 @@ struct JournalEntryLine {
 struct JournalEntryData {
     QString date;
     std::optional<QString> description;
-    QList<JournalEntryLine> lines;  // in line-id order; lines on missing accounts left out
+    QList<JournalEntryLine> lines; // in line-id order; lines on missing accounts left out
 };
 
 // The entry with the id `entry_id` (whatever its book), or nothing when there is none.
@@ -82,7 +80,7 @@ struct JournalLineInput {
 };
 
 struct JournalEntryInput {
-    std::optional<qint64> entry_id;  // absent: a new entry
+    std::optional<qint64> entry_id; // absent: a new entry
     BookId book_id;
     // The entry date as YYYY-MM-DD, or the field's text as typed when it is not a date.
     QString date;
@@ -93,10 +91,10 @@ struct JournalEntryInput {
 
 struct JournalSaveOutcome {
     enum class Kind {
-        Saved,          // committed; entry_id is the stored entry
-        InvalidInput,   // message: what to correct ("入力エラー")
-        NotFound,       // message: the account or entry that cannot be found ("エラー")
-        DatabaseError,  // message: SQLite's text; everything was rolled back
+        Saved,         // committed; entry_id is the stored entry
+        InvalidInput,  // message: what to correct ("入力エラー")
+        NotFound,      // message: the account or entry that cannot be found ("エラー")
+        DatabaseError, // message: SQLite's text; everything was rolled back
     };
     Kind kind = Kind::Saved;
     QString message;

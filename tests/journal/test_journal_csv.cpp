@@ -29,7 +29,7 @@ void write_file(const QString& path, const QByteArray& bytes)
 const QByteArray header = "\xEF\xBB\xBF"
                           "仕訳ID,日付,摘要,勘定コード,勘定科目名,借方金額,貸方金額\r\n";
 
-}  // namespace
+} // namespace
 
 class TestJournalCsv : public QObject {
     Q_OBJECT
@@ -39,8 +39,8 @@ private slots:
     {
         TempBook book;
         const qint64 other = book.add_book_with_chart(QStringLiteral("別帳簿"));
-        const qint64 later = book.add_entry(1, "2024-03-02", QStringLiteral("後の日付"),
-                                            {{"credit", 101, 100}, {"debit", 511, 100}});
+        const qint64 later =
+            book.add_entry(1, "2024-03-02", QStringLiteral("後の日付"), {{"credit", 101, 100}, {"debit", 511, 100}});
         book.exec("INSERT INTO journal_details (entry_id, account_id, type, amount) VALUES (?, ?, 'transfer', 7)",
                   {later, book.account_id(102)});
         const qint64 quoted = book.add_entry(1, "2024-03-01", QStringLiteral("種苗, \"A\"\n改行"),
@@ -59,15 +59,12 @@ private slots:
         const QByteArray q = QByteArray::number(quoted);
         const QByteArray s = QByteArray::number(same_day);
         const QByteArray l = QByteArray::number(later);
-        QCOMPARE(read_file(path), header
-                                      + q + ",2024-03-01,\"種苗, \"\"A\"\"\n改行\",512,肥料費,200,\r\n"
-                                      + q + ",2024-03-01,\"種苗, \"\"A\"\"\n改行\",511,種苗費,100,\r\n"
-                                      + q + ",2024-03-01,\"種苗, \"\"A\"\"\n改行\",101,現金,,300\r\n"
-                                      + s + ",2024-03-01,,101,現金,5,\r\n"
-                                      + s + ",2024-03-01,,401,農産物売上,,5\r\n"
-                                      + l + ",2024-03-02,後の日付,102,普通預金,,\r\n"
-                                      + l + ",2024-03-02,後の日付,511,種苗費,100,\r\n"
-                                      + l + ",2024-03-02,後の日付,101,現金,,100\r\n");
+        QCOMPARE(read_file(path),
+                 header + q + ",2024-03-01,\"種苗, \"\"A\"\"\n改行\",512,肥料費,200,\r\n" + q
+                     + ",2024-03-01,\"種苗, \"\"A\"\"\n改行\",511,種苗費,100,\r\n" + q
+                     + ",2024-03-01,\"種苗, \"\"A\"\"\n改行\",101,現金,,300\r\n" + s + ",2024-03-01,,101,現金,5,\r\n"
+                     + s + ",2024-03-01,,401,農産物売上,,5\r\n" + l + ",2024-03-02,後の日付,102,普通預金,,\r\n" + l
+                     + ",2024-03-02,後の日付,511,種苗費,100,\r\n" + l + ",2024-03-02,後の日付,101,現金,,100\r\n");
     }
 
     void journal_without_lines_gives_the_header_alone()
@@ -98,7 +95,7 @@ private slots:
 
     void export_from_the_screen_data()
     {
-        QTest::addColumn<int>("target");  // 0 cancel, 1 file, 2 folder, 3 database gone
+        QTest::addColumn<int>("target"); // 0 cancel, 1 file, 2 folder, 3 database gone
         QTest::addColumn<QStringList>("boxes");
 
         QTest::newRow("cancelled") << 0 << QStringList();
@@ -106,7 +103,9 @@ private slots:
         QTest::newRow("folder as target")
             << 2 << QStringList({"error|エクスポートエラー|ファイルの書き込み中にエラーが発生しました: "});
         QTest::newRow("database failure")
-            << 3 << QStringList({"error|データベースエラー|仕訳帳のエクスポートに失敗しました: no such table: journal_details"});
+            << 3
+            << QStringList(
+                   {"error|データベースエラー|仕訳帳のエクスポートに失敗しました: no such table: journal_details"});
     }
 
     void export_from_the_screen()
@@ -138,7 +137,7 @@ private slots:
             QCOMPARE(fake.calls.at(1 + i).owner, &frame);
         }
         if (target == 2)
-            QVERIFY(fake.summary().at(1).size() > boxes.at(0).size());  // the file system's reason follows
+            QVERIFY(fake.summary().at(1).size() > boxes.at(0).size()); // the file system's reason follows
         QCOMPARE(QFile::exists(book.file_in_dir("out.csv")), target == 1);
     }
 

@@ -22,8 +22,8 @@ namespace {
 struct Editor {
     explicit Editor(std::optional<qint64> entry_id = std::nullopt)
     {
-        window = new JournalEntryWindow(nullptr, load_account_labels(DB_PATH, 1).value(), 1,
-                                        [this] { ++refreshes; }, entry_id);
+        window = new JournalEntryWindow(
+            nullptr, load_account_labels(DB_PATH, 1).value(), 1, [this] { ++refreshes; }, entry_id);
         window->setWindowModality(Qt::ApplicationModal);
         window->show();
     }
@@ -82,11 +82,11 @@ QString balance(const Editor& editor)
     const QLabel* label = editor.window->balance_status_label;
     const QString colour = label->styleSheet().contains(QLatin1String("green")) ? QStringLiteral("green")
                            : label->styleSheet().contains(QLatin1String("red")) ? QStringLiteral("red")
-                                                                                 : QStringLiteral("none");
+                                                                                : QStringLiteral("none");
     return label->text() + u'|' + colour;
 }
 
-}  // namespace
+} // namespace
 
 class TestJournalEntryWindow : public QObject {
     Q_OBJECT
@@ -126,16 +126,16 @@ private slots:
         QTest::newRow("credit surplus") << QStringList{""} << QStringList{"500"}
                                         << QStringLiteral("貸借不一致 - 差額: -500|red");
         QTest::newRow("equal") << QStringList{"500"} << QStringList{"500"} << QStringLiteral("貸借一致: 500|green");
-        QTest::newRow("several rows, grouped") << QStringList{"12000", "8500"} << QStringList{"20500"}
-                                               << QStringLiteral("貸借一致: 20,500|green");
-        QTest::newRow("letters are skipped") << QStringList{"abc", "7"} << QStringList{"7"}
-                                             << QStringLiteral("貸借一致: 7|green");
-        QTest::newRow("negative amounts count") << QStringList{"-500"} << QStringList{"-500"}
-                                                << QStringLiteral("貸借一致: -500|green");
-        QTest::newRow("integer text of every form") << QStringList{"１２_０００", " +3 "} << QStringList{"12003"}
-                                                    << QStringLiteral("貸借一致: 12,003|green");
-        QTest::newRow("difference grouped") << QStringList{"1000000"} << QStringList{"1"}
-                                            << QStringLiteral("貸借不一致 - 差額:  999,999|red");
+        QTest::newRow("several rows, grouped")
+            << QStringList{"12000", "8500"} << QStringList{"20500"} << QStringLiteral("貸借一致: 20,500|green");
+        QTest::newRow("letters are skipped")
+            << QStringList{"abc", "7"} << QStringList{"7"} << QStringLiteral("貸借一致: 7|green");
+        QTest::newRow("negative amounts count")
+            << QStringList{"-500"} << QStringList{"-500"} << QStringLiteral("貸借一致: -500|green");
+        QTest::newRow("integer text of every form")
+            << QStringList{"１２_０００", " +3 "} << QStringList{"12003"} << QStringLiteral("貸借一致: 12,003|green");
+        QTest::newRow("difference grouped")
+            << QStringList{"1000000"} << QStringList{"1"} << QStringLiteral("貸借不一致 - 差額:  999,999|red");
         QTest::newRow("totals beyond 64 bits") << QStringList{"9223372036854775807", "1"} << QStringList{""}
                                                << QStringLiteral("合計金額が大きすぎます。|red");
         QTest::newRow("difference beyond 64 bits") << QStringList{"9223372036854775807"} << QStringList{"-1"}
@@ -200,13 +200,21 @@ private slots:
         QTest::addColumn<QString>("amount");
         QTest::addColumn<QString>("box");
 
-        QTest::newRow("date not a date") << "2024-02-30" << "101" << "500"
+        QTest::newRow("date not a date") << "2024-02-30"
+                                         << "101"
+                                         << "500"
                                          << "error|入力エラー|日付はYYYY-MM-DDの形式で入力してください。";
-        QTest::newRow("zero amount") << "2024-02-01" << "101" << "0"
+        QTest::newRow("zero amount") << "2024-02-01"
+                                     << "101"
+                                     << "0"
                                      << "error|入力エラー|借方の1行目：金額は正の半角数字で入力してください。";
-        QTest::newRow("unknown account") << "2024-02-01" << "888 - どこにもない" << "500"
+        QTest::newRow("unknown account") << "2024-02-01"
+                                         << "888 - どこにもない"
+                                         << "500"
                                          << "error|エラー|借方の1行目：勘定科目の取得に失敗しました。";
-        QTest::newRow("totals differ") << "2024-02-01" << "101" << "400"
+        QTest::newRow("totals differ") << "2024-02-01"
+                                       << "101"
+                                       << "400"
                                        << "error|入力エラー|借方合計 (400) と貸方合計 (500) が一致しません。";
     }
 

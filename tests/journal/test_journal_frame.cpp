@@ -64,7 +64,7 @@ QString paging_state(const JournalFrame& frame)
         .arg(entry_rows(frame).size());
 }
 
-}  // namespace
+} // namespace
 
 class TestJournalFrame : public QObject {
     Q_OBJECT
@@ -85,13 +85,14 @@ private slots:
     void paging_data()
     {
         QTest::addColumn<int>("entries");
-        QTest::addColumn<QStringList>("pages");  // paging_state() on each page, then back on the first
+        QTest::addColumn<QStringList>("pages"); // paging_state() on each page, then back on the first
 
         QTest::newRow("empty journal") << 0 << QStringList({"1 / 1 ページ|0|0|0"});
         QTest::newRow("fifty") << 50 << QStringList({"1 / 1 ページ|0|0|50"});
         QTest::newRow("fifty-one") << 51 << QStringList({"1 / 2 ページ|0|1|50", "2 / 2 ページ|1|0|1"});
-        QTest::newRow("hundred and one")
-            << 101 << QStringList({"1 / 3 ページ|0|1|50", "2 / 3 ページ|1|1|50", "3 / 3 ページ|1|0|1"});
+        QTest::newRow("hundred and one") << 101
+                                         << QStringList(
+                                                {"1 / 3 ページ|0|1|50", "2 / 3 ページ|1|1|50", "3 / 3 ページ|1|0|1"});
     }
 
     void paging()
@@ -280,8 +281,8 @@ private slots:
             DB_PATH = book.file_in_dir("missing.db");
             ConsoleCapture console;
             JournalFrame frame(nullptr, 1);
-            QCOMPARE(console.lines(), QStringList({"DBエラー: unable to open database file",
-                                                   "DBエラー: unable to open database file"}));
+            QCOMPARE(console.lines(),
+                     QStringList({"DBエラー: unable to open database file", "DBエラー: unable to open database file"}));
             QVERIFY(frame.accounts.isEmpty());
             QCOMPARE(paging_state(frame), QStringLiteral("1 / 1 ページ|0|0|0"));
         }

@@ -59,7 +59,7 @@ QString shown(const std::optional<QString>& text)
     return text ? *text : QStringLiteral("<NULL>");
 }
 
-}  // namespace
+} // namespace
 
 class TestJournalStore : public QObject {
     Q_OBJECT
@@ -69,9 +69,10 @@ private:
     static void fill_tricky_book(const TempBook& book)
     {
         const qint64 other = book.add_book_with_chart(QStringLiteral("別帳簿"));
-        book.add_entry(1, "2024-03-01", QStringLiteral("普通の仕訳"), {{"debit", 511, 12000}, {"debit", 512, 8500},
-                                                                     {"credit", 101, 20500}});
-        book.add_entry(1, "2024-03-01", QStringLiteral("同じ日付・後の id"), {{"debit", 101, 300}, {"credit", 401, 300}});
+        book.add_entry(1, "2024-03-01", QStringLiteral("普通の仕訳"),
+                       {{"debit", 511, 12000}, {"debit", 512, 8500}, {"credit", 101, 20500}});
+        book.add_entry(1, "2024-03-01", QStringLiteral("同じ日付・後の id"),
+                       {{"debit", 101, 300}, {"credit", 401, 300}});
         book.add_entry(1, "2024-02-15", QStringLiteral("明細なし"), {});
         book.add_entry(1, "2024-02-14", std::nullopt, {{"debit", 527, 50}, {"credit", 101, 50}});
         book.add_entry(1, "2024-02-13", QStringLiteral("借方のみ"), {{"debit", 526, 70}});
@@ -88,10 +89,10 @@ private:
         book.exec("INSERT INTO journal_details (entry_id, account_id, type, amount) VALUES (?, ?, 'transfer', 5)",
                   {odd_type, book.account_id(101)});
         const qint64 odd_amounts = book.add_entry(1, "2024-02-07", QStringLiteral("金額, \"引用\""), {});
-        book.exec("INSERT INTO journal_details (entry_id, account_id, type, amount) VALUES (?, ?, 'debit', 12.5), "
-                  "(?, ?, 'credit', 'abc'), (?, ?, 'DEBIT', 7)",
-                  {odd_amounts, book.account_id(511), odd_amounts, book.account_id(101), odd_amounts,
-                   book.account_id(101)});
+        book.exec(
+            "INSERT INTO journal_details (entry_id, account_id, type, amount) VALUES (?, ?, 'debit', 12.5), "
+            "(?, ?, 'credit', 'abc'), (?, ?, 'DEBIT', 7)",
+            {odd_amounts, book.account_id(511), odd_amounts, book.account_id(101), odd_amounts, book.account_id(101)});
         // A line on an account of another book still names that account.
         book.add_entry(1, "2024-02-06", QStringLiteral("他帳簿の科目"), {{"credit", 101, 60}});
         book.exec("INSERT INTO journal_details (entry_id, account_id, type, amount) "
@@ -99,7 +100,8 @@ private:
                   {book.account_id(101, other)});
         for (int day = 1; day <= 5; ++day)
             book.add_entry(1, QStringLiteral("2024-01-%1").arg(day, 2, 10, QLatin1Char('0')),
-                           QStringLiteral("一月 %1").arg(day), {{"debit", 101, day * 1000}, {"credit", 401, day * 1000}});
+                           QStringLiteral("一月 %1").arg(day),
+                           {{"debit", 101, day * 1000}, {"credit", 401, day * 1000}});
         // Dates compare as text, so an odd date text sorts where its characters put it.
         book.add_entry(1, "2024-1-20", QStringLiteral("日付の書式違い"), {{"debit", 101, 1}, {"credit", 401, 1}});
     }
@@ -238,19 +240,34 @@ private slots:
         QTest::addColumn<QString>("text");
 
         const QString absent = QStringLiteral("<NULL>");
-        QTest::newRow("several parts") << "種苗費 12000; 肥料費 8500" << "現金 20500"
+        QTest::newRow("several parts") << "種苗費 12000; 肥料費 8500"
+                                       << "現金 20500"
                                        << "(借) 種苗費 12,000 / 肥料費 8,500\n(貸) 現金 20,500";
         QTest::newRow("one side only") << "消耗品費 70" << absent << "(借) 消耗品費 70\n";
-        QTest::newRow("other side only") << absent << "雑収入 1234567" << "\n(貸) 雑収入 1,234,567";
+        QTest::newRow("other side only") << absent << "雑収入 1234567"
+                                         << "\n(貸) 雑収入 1,234,567";
         QTest::newRow("neither side") << absent << absent << "\n";
-        QTest::newRow("empty text") << "" << "" << "\n";
-        QTest::newRow("name with blanks") << "肥料 A 社 500" << "現金 500" << "(借) 肥料 A 社 500\n(貸) 現金 500";
-        QTest::newRow("fraction shown as stored") << "種苗費 12.5" << "現金 abc" << "(借) 種苗費 12.5\n(貸) 現金 abc";
-        QTest::newRow("negative amount") << "現金 -12000" << "現金 0" << "(借) 現金 -12,000\n(貸) 現金 0";
-        QTest::newRow("part without blank") << "現金" << "現金 1000" << "(借) 現金\n(貸) 現金 1,000";
-        QTest::newRow("too large for grouping") << "現金 99999999999999999999" << "現金 1"
+        QTest::newRow("empty text") << ""
+                                    << ""
+                                    << "\n";
+        QTest::newRow("name with blanks") << "肥料 A 社 500"
+                                          << "現金 500"
+                                          << "(借) 肥料 A 社 500\n(貸) 現金 500";
+        QTest::newRow("fraction shown as stored") << "種苗費 12.5"
+                                                  << "現金 abc"
+                                                  << "(借) 種苗費 12.5\n(貸) 現金 abc";
+        QTest::newRow("negative amount") << "現金 -12000"
+                                         << "現金 0"
+                                         << "(借) 現金 -12,000\n(貸) 現金 0";
+        QTest::newRow("part without blank") << "現金"
+                                            << "現金 1000"
+                                            << "(借) 現金\n(貸) 現金 1,000";
+        QTest::newRow("too large for grouping") << "現金 99999999999999999999"
+                                                << "現金 1"
                                                 << "(借) 現金 99999999999999999999\n(貸) 現金 1";
-        QTest::newRow("empty parts skipped") << "; 現金 1000; " << "現金 1000" << "(借) 現金 1,000\n(貸) 現金 1,000";
+        QTest::newRow("empty parts skipped") << "; 現金 1000; "
+                                             << "現金 1000"
+                                             << "(借) 現金 1,000\n(貸) 現金 1,000";
     }
 
     void details_text()
@@ -279,8 +296,9 @@ private slots:
         const Kind input = Kind::InvalidInput;
         const Kind not_found = Kind::NotFound;
 
-        QTest::newRow("date not a date, description empty") << "2024-13-01" << "" << cash << sales << input
-                                                            << "日付はYYYY-MM-DDの形式で入力してください。";
+        QTest::newRow("date not a date, description empty")
+            << "2024-13-01"
+            << "" << cash << sales << input << "日付はYYYY-MM-DDの形式で入力してください。";
         QTest::newRow("date of letters") << "きのう" << text << cash << sales << input
                                          << "日付はYYYY-MM-DDの形式で入力してください。";
         QTest::newRow("empty date") << "" << text << cash << sales << input << "日付と摘要は必須です。";
@@ -314,21 +332,19 @@ private slots:
                                                       << not_found << "借方の1行目：勘定科目の取得に失敗しました。";
         QTest::newRow("d: no leading number") << day << text << cash << lines({{"農産物売上", "500"}}) << not_found
                                               << "貸方の1行目：勘定科目の取得に失敗しました。";
-        QTest::newRow("d: code beyond 64 bits")
-            << day << text << lines({{"99999999999999999999 - 現金", "500"}}) << sales << not_found
-            << "借方の1行目：勘定科目の取得に失敗しました。";
+        QTest::newRow("d: code beyond 64 bits") << day << text << lines({{"99999999999999999999 - 現金", "500"}})
+                                                << sales << not_found << "借方の1行目：勘定科目の取得に失敗しました。";
         QTest::newRow("first failing line: debit before credit")
             << day << text << lines({{"101", "500"}, {"999", "500"}}) << lines({{"", ""}}) << not_found
             << "借方の2行目：勘定科目の取得に失敗しました。";
         QTest::newRow("totals differ") << day << text << lines({{"511", "12000"}, {"512", "500"}})
                                        << lines({{"101", "12000"}}) << input
                                        << "借方合計 (12,500) と貸方合計 (12,000) が一致しません。";
-        QTest::newRow("line checks before totals") << day << text << lines({{"511", "12000"}})
-                                                   << lines({{"101", "1"}, {"101", "x"}}) << input
-                                                   << "貸方の2行目：金額は半角数字で入力してください。";
-        QTest::newRow("totals beyond 64 bits")
-            << day << text << lines({{"101", "9223372036854775807"}, {"101", "1"}}) << lines({{"401", "1"}}) << input
-            << "合計金額が大きすぎます。";
+        QTest::newRow("line checks before totals")
+            << day << text << lines({{"511", "12000"}}) << lines({{"101", "1"}, {"101", "x"}}) << input
+            << "貸方の2行目：金額は半角数字で入力してください。";
+        QTest::newRow("totals beyond 64 bits") << day << text << lines({{"101", "9223372036854775807"}, {"101", "1"}})
+                                               << lines({{"401", "1"}}) << input << "合計金額が大きすぎます。";
     }
 
     void save_checks()
@@ -355,9 +371,11 @@ private slots:
         TempBook book;
         const qint64 other = book.add_book_with_chart(QStringLiteral("別帳簿"));
         const JournalSaveOutcome saved = save_journal_entry(
-            book.path, entry_input(lines({{"101 - 現金", " 500 "}, {"101", "+500"}, {"511 - 違う名前", "1_000"},
-                                          {" 101 - 現金", "１２３"}}),
-                                   lines({{"101 - 現金", "2123"}}), QStringLiteral("  ")));
+            book.path,
+            entry_input(
+                lines(
+                    {{"101 - 現金", " 500 "}, {"101", "+500"}, {"511 - 違う名前", "1_000"}, {" 101 - 現金", "１２３"}}),
+                lines({{"101 - 現金", "2123"}}), QStringLiteral("  ")));
         QCOMPARE(saved.kind, Kind::Saved);
         QCOMPARE(saved.message, QString());
 
@@ -391,20 +409,20 @@ private slots:
         book.exec("UPDATE journal_entries SET created_at = '2020-01-01 00:00:00' WHERE id = ?", {entry});
         const qint64 last_line = book.count("SELECT MAX(id) FROM journal_details");
 
-        JournalEntryInput input = entry_input(lines({{"512", "300"}}), lines({{"101", "200"}, {"102", "100"}}),
-                                              QStringLiteral("新しい摘要"));
+        JournalEntryInput input =
+            entry_input(lines({{"512", "300"}}), lines({{"101", "200"}, {"102", "100"}}), QStringLiteral("新しい摘要"));
         input.entry_id = entry;
         const JournalSaveOutcome saved = save_journal_entry(book.path, input);
         QCOMPARE(saved.kind, Kind::Saved);
         QCOMPARE(saved.entry_id, entry);
-        QCOMPARE(book.rows("SELECT id, book_id, entry_date, description, created_at FROM journal_entries"),
-                 QList<QStringList>(
-                     {{QString::number(entry), "1", "2024-04-01", "新しい摘要", "2020-01-01 00:00:00"}}));
+        QCOMPARE(
+            book.rows("SELECT id, book_id, entry_date, description, created_at FROM journal_entries"),
+            QList<QStringList>({{QString::number(entry), "1", "2024-04-01", "新しい摘要", "2020-01-01 00:00:00"}}));
         QCOMPARE(book.rows("SELECT a.code, d.type, d.amount, d.id > ? FROM journal_details d "
                            "JOIN accounts a ON a.id = d.account_id ORDER BY d.id",
                            {last_line}),
-                 QList<QStringList>({{"512", "debit", "300", "1"}, {"101", "credit", "200", "1"},
-                                     {"102", "credit", "100", "1"}}));
+                 QList<QStringList>(
+                     {{"512", "debit", "300", "1"}, {"101", "credit", "200", "1"}, {"102", "credit", "100", "1"}}));
     }
 
     void edit_of_a_deleted_entry_stores_nothing()
@@ -449,13 +467,17 @@ private slots:
     void delete_removes_one_entry_with_its_lines()
     {
         TempBook book;
-        const qint64 gone = book.add_entry(1, "2024-01-01", QStringLiteral("a"), {{"debit", 511, 1}, {"credit", 101, 1}});
-        const qint64 kept = book.add_entry(1, "2024-01-02", QStringLiteral("b"), {{"debit", 511, 2}, {"credit", 101, 2}});
+        const qint64 gone =
+            book.add_entry(1, "2024-01-01", QStringLiteral("a"), {{"debit", 511, 1}, {"credit", 101, 1}});
+        const qint64 kept =
+            book.add_entry(1, "2024-01-02", QStringLiteral("b"), {{"debit", 511, 2}, {"credit", 101, 2}});
         QVERIFY(delete_journal_entry(book.path, gone));
-        QCOMPARE(book.rows("SELECT DISTINCT entry_id FROM journal_details"), QList<QStringList>({{QString::number(kept)}}));
+        QCOMPARE(book.rows("SELECT DISTINCT entry_id FROM journal_details"),
+                 QList<QStringList>({{QString::number(kept)}}));
         QCOMPARE(book.rows("SELECT id FROM journal_entries"), QList<QStringList>({{QString::number(kept)}}));
 
-        book.exec("CREATE TRIGGER keep_entries BEFORE DELETE ON journal_entries BEGIN SELECT RAISE(ABORT, 'kept'); END");
+        book.exec(
+            "CREATE TRIGGER keep_entries BEFORE DELETE ON journal_entries BEGIN SELECT RAISE(ABORT, 'kept'); END");
         const Status refused = delete_journal_entry(book.path, kept);
         QVERIFY(!refused);
         QCOMPARE(refused.error(), QStringLiteral("kept"));

@@ -112,8 +112,8 @@ void JournalEntryRow::destroy()
 
 JournalEntryWindow::JournalEntryWindow(QWidget* parent, QStringList account_list, BookId book_id,
                                        std::function<void()> on_save_callback, std::optional<qint64> entry_id)
-    : QWidget(parent, Qt::Window), entry_id(entry_id), book_id(book_id),
-      on_save_callback(std::move(on_save_callback)), account_list(std::move(account_list))
+    : QWidget(parent, Qt::Window), entry_id(entry_id), book_id(book_id), on_save_callback(std::move(on_save_callback)),
+      account_list(std::move(account_list))
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(entry_id ? QStringLiteral("仕訳編集") : QStringLiteral("新規仕訳入力"));
@@ -124,7 +124,8 @@ JournalEntryWindow::JournalEntryWindow(QWidget* parent, QStringList account_list
     grid->setRowStretch(1, 1);
     grid->setColumnStretch(0, 1);
 
-    label = new QLabel(entry_id ? QStringLiteral("仕訳を編集してください") : QStringLiteral("新しい仕訳を入力してください"));
+    label = new QLabel(entry_id ? QStringLiteral("仕訳を編集してください")
+                                : QStringLiteral("新しい仕訳を入力してください"));
     label->setFont(theme::font_of_size(16));
     place(grid, label, 0, 0, pad(0, 10), Qt::AlignCenter, 1, 2);
 
@@ -165,8 +166,8 @@ JournalEntryWindow::JournalEntryWindow(QWidget* parent, QStringList account_list
     place(form_grid, container, 2, 0, pad(0, 10), {}, 1, 2);
     place(container_grid, build_section(QStringLiteral("借方 (Debit)"), debit_scroll_frame, add_debit_button), 0, 0,
           pad(0, 0, 5, 0));
-    place(container_grid, build_section(QStringLiteral("貸方 (Credit)"), credit_scroll_frame, add_credit_button), 0,
-          1, pad(5, 0, 0, 0));
+    place(container_grid, build_section(QStringLiteral("貸方 (Credit)"), credit_scroll_frame, add_credit_button), 0, 1,
+          pad(5, 0, 0, 0));
     connect(add_debit_button, &QPushButton::clicked, this, [this] { _add_debit_row(); });
     connect(add_credit_button, &QPushButton::clicked, this, [this] { _add_credit_row(); });
 
@@ -215,8 +216,7 @@ QWidget* JournalEntryWindow::build_section(const QString& caption, ScrollableFra
 }
 
 JournalEntryRow* JournalEntryWindow::add_row(std::vector<std::unique_ptr<JournalEntryRow>>& rows,
-                                             ScrollableFrame* frame, const QString& account_str,
-                                             const QString& amount)
+                                             ScrollableFrame* frame, const QString& account_str, const QString& amount)
 {
     const bool debit = &rows == &debit_rows;
     auto row = std::make_unique<JournalEntryRow>(
@@ -351,14 +351,16 @@ void JournalEntryWindow::save_entry()
         dialogs().error(this, QStringLiteral("エラー"), saved.message);
         return;
     case JournalSaveOutcome::Kind::DatabaseError:
-        dialogs().error(this, QStringLiteral("データベースエラー"), QStringLiteral("保存に失敗しました: %1").arg(saved.message));
+        dialogs().error(this, QStringLiteral("データベースエラー"),
+                        QStringLiteral("保存に失敗しました: %1").arg(saved.message));
         return;
     case JournalSaveOutcome::Kind::Saved:
         break;
     }
     // The entry is committed by now: only a stored entry is reported as saved.
     dialogs().info(this, QStringLiteral("成功"),
-                   entry_id ? QStringLiteral("仕訳が正常に更新されました。") : QStringLiteral("仕訳が正常に保存されました。"));
+                   entry_id ? QStringLiteral("仕訳が正常に更新されました。")
+                            : QStringLiteral("仕訳が正常に保存されました。"));
     if (on_save_callback)
         on_save_callback();
     close();

@@ -49,7 +49,7 @@ public:
         std::function<void()> on_amount_change_callback;
         QWidget* frame = nullptr;
         QComboBox* account_combo = nullptr;
-        QLineEdit* amount_entry = nullptr;  // its text is the amount; every write is reported
+        QLineEdit* amount_entry = nullptr; // its text is the amount; every write is reported
         QPushButton* remove_button = nullptr;
 
     private:

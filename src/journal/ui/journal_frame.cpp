@@ -28,7 +28,7 @@ QLabel* plain_label(const QString& text, int pixel_size, bool bold = false)
     return label;
 }
 
-}  // namespace
+} // namespace
 
 JournalFrame::JournalFrame(QWidget* parent, BookId book_id) : QWidget(parent), book_id(book_id)
 {
@@ -151,7 +151,7 @@ void JournalFrame::add_entry_row(int row, qint64 entry_id, const QString& date, 
     details_label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     details_label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     QPalette grey = details_label->palette();
-    grey.setColor(QPalette::WindowText, QColor(0x99, 0x99, 0x99));  // "gray60"
+    grey.setColor(QPalette::WindowText, QColor(0x99, 0x99, 0x99)); // "gray60"
     details_label->setPalette(grey);
     grid->addWidget(details_label, 1, 1);
 
@@ -205,8 +205,8 @@ QStringList JournalFrame::load_accounts_from_db()
 
 void JournalFrame::delete_journal_entry(qint64 entry_id)
 {
-    if (!dialogs().ask_yes_no(this, QStringLiteral("仕訳の削除"), QStringLiteral("この仕訳を削除してもよろしいですか？"),
-                              false))
+    if (!dialogs().ask_yes_no(this, QStringLiteral("仕訳の削除"),
+                              QStringLiteral("この仕訳を削除してもよろしいですか？"), false))
         return;
     const Status deleted = ::delete_journal_entry(DB_PATH, entry_id);
     if (!deleted) {
@@ -226,7 +226,8 @@ void JournalFrame::open_journal_entry_window(std::optional<qint64> entry_id)
         entry_window->setFocus();
         return;
     }
-    entry_window = new JournalEntryWindow(this, accounts, book_id, [this] { refresh_journal_list(); }, entry_id);
+    entry_window = new JournalEntryWindow(
+        this, accounts, book_id, [this] { refresh_journal_list(); }, entry_id);
     entry_window->setWindowModality(Qt::ApplicationModal);
     entry_window->show();
 }
@@ -238,14 +239,15 @@ void JournalFrame::export_to_csv()
                           QStringLiteral("エクスポートする帳簿が選択されていません。"));
         return;
     }
-    const std::optional<QString> path =
-        dialogs().save_file(nullptr, QStringLiteral("仕訳帳をCSVエクスポート"), QStringLiteral("csv"), csv_file_filters());
+    const std::optional<QString> path = dialogs().save_file(nullptr, QStringLiteral("仕訳帳をCSVエクスポート"),
+                                                            QStringLiteral("csv"), csv_file_filters());
     if (!path)
         return;
     const JournalCsvOutcome written = export_journal_csv(DB_PATH, book_id, *path);
     switch (written.kind) {
     case JournalCsvOutcome::Kind::Written:
-        dialogs().info(this, QStringLiteral("成功"), QStringLiteral("仕訳帳データが正常にエクスポートされました:\n%1").arg(*path));
+        dialogs().info(this, QStringLiteral("成功"),
+                       QStringLiteral("仕訳帳データが正常にエクスポートされました:\n%1").arg(*path));
         break;
     case JournalCsvOutcome::Kind::DatabaseError:
         dialogs().error(this, QStringLiteral("データベースエラー"),
