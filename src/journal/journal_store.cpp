@@ -282,7 +282,8 @@ Result<std::optional<JournalEntryData>> load_journal_entry(const QString& db_pat
 
 JournalSaveOutcome save_journal_entry(const QString& db_path, const JournalEntryInput& input)
 {
-    if (!input.date.isEmpty() && !is_entry_date(input.date))
+    // A date field left empty holds no date either.
+    if (!is_entry_date(input.date))
         return invalid(QStringLiteral("日付はYYYY-MM-DDの形式で入力してください。"));
     if (input.date.isEmpty() || input.description.isEmpty())
         return invalid(QStringLiteral("日付と摘要は必須です。"));

@@ -301,7 +301,8 @@ private slots:
             << "" << cash << sales << input << "日付はYYYY-MM-DDの形式で入力してください。";
         QTest::newRow("date of letters") << "きのう" << text << cash << sales << input
                                          << "日付はYYYY-MM-DDの形式で入力してください。";
-        QTest::newRow("empty date") << "" << text << cash << sales << input << "日付と摘要は必須です。";
+        QTest::newRow("empty date") << ""
+                                    << "" << cash << sales << input << "日付はYYYY-MM-DDの形式で入力してください。";
         QTest::newRow("empty description") << day << "" << cash << sales << input << "日付と摘要は必須です。";
         QTest::newRow("no debit line") << day << text << QList<JournalLineInput>() << sales << input
                                        << "借方と貸方にそれぞれ少なくとも1つの明細を入力してください。";
