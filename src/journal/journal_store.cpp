@@ -210,6 +210,7 @@ JournalPage read_journal_page(const QString& db_path, const BookId& book_id, qin
 {
     JournalPage result;
     result.page = qMax<qint64>(1, requested_page);
+    items_per_page = qMax(1, items_per_page);
     try {
         SQLite::Database db = open_database(db_path);
         const qint64 count = count_on(db, book_id);
