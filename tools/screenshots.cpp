@@ -9,6 +9,8 @@
 #include "bookfile/ui/book_file_progress_dialog.h"
 #include "common/ui/date_picker_field.h"
 #include "common/ui/theme.h"
+#include "journal/ui/journal_entry_window.h"
+#include "journal/ui/journal_frame.h"
 #include "reports/ui/ledger_frame.h"
 #include "reports/ui/trial_balance_frame.h"
 #include "storage/app_paths.h"
@@ -17,6 +19,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 
@@ -108,6 +111,36 @@ int main(int argc, char** argv)
         progress.setValue(42000);
         show(&progress);
         save(&progress, QStringLiteral("book_file_progress"));
+    }
+
+    // The journal screen on its own, its second page, and the entry editor new and editing.
+    {
+        JournalFrame journal(nullptr, 1);
+        journal.resize(1000, 760);
+        show(&journal);
+        save(&journal, QStringLiteral("journal"));
+        journal.next_page();
+        save(&journal, QStringLiteral("journal_page_2"));
+
+        journal.open_journal_entry_window();
+        JournalEntryWindow* editor = journal.entry_window;
+        editor->desc_entry->setText(QStringLiteral("種苗と肥料の購入"));
+        editor->_add_debit_row();
+        editor->debit_rows.at(0)->set_data(QStringLiteral("511 - 種苗費"), QStringLiteral("12000"));
+        editor->debit_rows.at(1)->set_data(QStringLiteral("512 - 肥料費"), QStringLiteral("8000"));
+        editor->credit_rows.at(0)->set_data(QStringLiteral("101 - 現金"), QStringLiteral("20500"));
+        show(editor);
+        save(editor, QStringLiteral("journal_entry_new"));
+        editor->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+        journal.prev_page();
+        QWidget* first_row = journal.findChild<QWidget*>(QStringLiteral("entry_row"));
+        journal.open_journal_entry_window(first_row ? first_row->property("entry_id").toLongLong() : 1);
+        show(journal.entry_window);
+        save(journal.entry_window, QStringLiteral("journal_entry_edit"));
+        journal.entry_window->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
     // No book at all: the no-book panel.

@@ -1,9 +1,261 @@
 #include "journal/ui/journal_frame.h"
 
+#include "accounts/account_store.h"
+#include "common/console.h"
+#include "common/ui/dialogs.h"
+#include "common/ui/layout.h"
 #include "common/ui/screen_skeleton.h"
+#include "common/ui/scrollable_frame.h"
+#include "common/ui/theme.h"
+#include "journal/journal_csv.h"
+#include "journal/journal_store.h"
+#include "journal/ui/journal_entry_window.h"
+#include "storage/app_paths.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+
+namespace {
+
+QLabel* plain_label(const QString& text, int pixel_size, bool bold = false)
+{
+    auto* label = new QLabel(text);
+    // Descriptions and account names are the user's text, never markup.
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(theme::font_of_size(pixel_size, bold));
+    return label;
+}
+
+} // namespace
 
 JournalFrame::JournalFrame(QWidget* parent, BookId book_id) : QWidget(parent), book_id(book_id)
 {
     ScreenSkeleton skeleton(this, QStringLiteral("仕訳帳"));
-    skeleton.add_scrollable_frame(1, QStringLiteral("仕訳リスト"));
+
+    new_entry_button = new QPushButton(QStringLiteral("＋ 新規仕訳"));
+    new_entry_button->setAccessibleName(new_entry_button->text());
+    skeleton.top_grid()->setColumnStretch(2, 0);
+    place(skeleton.top_grid(), new_entry_button, 0, 1, pad(0, 0, 10, 0), Qt::AlignRight | Qt::AlignVCenter);
+    export_button = new QPushButton(QStringLiteral("CSVエクスポート"));
+    export_button->setAccessibleName(export_button->text());
+    place(skeleton.top_grid(), export_button, 0, 2, pad(0, 0), Qt::AlignRight | Qt::AlignVCenter);
+    new_entry_button->setEnabled(has_book());
+    export_button->setEnabled(has_book());
+    connect(new_entry_button, &QPushButton::clicked, this, [this] { open_journal_entry_window(); });
+    connect(export_button, &QPushButton::clicked, this, &JournalFrame::export_to_csv);
+
+    journal_list_frame = skeleton.add_scrollable_frame(1, QStringLiteral("仕訳リスト"));
+    // Each entry row keeps 5 px around it.
+    journal_list_frame->content_grid()->setContentsMargins(5, 5, 5, 5);
+    journal_list_frame->content_grid()->setVerticalSpacing(10);
+
+    auto* pagination_frame = new QWidget;
+    theme::make_transparent(pagination_frame);
+    auto* pagination = new QGridLayout(pagination_frame);
+    pagination->setContentsMargins(0, 0, 0, 0);
+    pagination->setSpacing(0);
+    pagination->setColumnStretch(1, 1);
+    prev_button = new QPushButton(QStringLiteral("< 前へ"));
+    prev_button->setFixedWidth(100);
+    prev_button->setAccessibleName(prev_button->text());
+    pagination->addWidget(prev_button, 0, 0, Qt::AlignRight | Qt::AlignVCenter);
+    page_label = new QLabel(QStringLiteral("1 / 1 ページ"));
+    page_label->setAlignment(Qt::AlignCenter);
+    place(pagination, page_label, 0, 1, pad(20, 0));
+    next_button = new QPushButton(QStringLiteral("次へ >"));
+    next_button->setFixedWidth(100);
+    next_button->setAccessibleName(next_button->text());
+    pagination->addWidget(next_button, 0, 2, Qt::AlignLeft | Qt::AlignVCenter);
+    place(skeleton.grid(), pagination_frame, 2, 0, pad(20, 5, 20, 20), Qt::AlignVCenter);
+    // Page 1 of 1 until a refresh has counted the entries.
+    prev_button->setEnabled(false);
+    next_button->setEnabled(false);
+    connect(prev_button, &QPushButton::clicked, this, &JournalFrame::prev_page);
+    connect(next_button, &QPushButton::clicked, this, &JournalFrame::next_page);
+
+    accounts = load_accounts_from_db();
+    refresh_journal_list();
+}
+
+bool JournalFrame::has_book() const
+{
+    return book_id.has_value() && *book_id != 0;
+}
+
+void JournalFrame::refresh_journal_list()
+{
+    // The old rows leave the list at once but are deleted only once control is back in
+    // the event loop: the button that asked for this refresh may be one of them.
+    QGridLayout* list = journal_list_frame->content_grid();
+    while (QLayoutItem* item = list->takeAt(0)) {
+        if (QWidget* widget = item->widget()) {
+            widget->hide();
+            widget->setParent(nullptr);
+            widget->deleteLater();
+        }
+        delete item;
+    }
+
+    const JournalPage page = read_journal_page(DB_PATH, book_id, current_page, items_per_page);
+    if (page.entry_count) {
+        total_pages = page.total_pages;
+        current_page = page.page;
+        page_label->setText(QStringLiteral("%1 / %2 ページ").arg(current_page).arg(total_pages));
+        prev_button->setEnabled(current_page > 1);
+        next_button->setEnabled(current_page < total_pages);
+    }
+    if (!page.ok()) {
+        console_line(QStringLiteral("DBエラー: %1").arg(page.error));
+        return;
+    }
+    int row = 0;
+    for (const JournalListEntry& entry : page.entries) {
+        add_entry_row(row++, entry.id, entry.date, entry.description.value_or(QString()),
+                      journal_details_text(entry.debit_details, entry.credit_details));
+    }
+}
+
+void JournalFrame::add_entry_row(int row, qint64 entry_id, const QString& date, const QString& description,
+                                 const QString& details)
+{
+    // A page has up to fifty rows, so a row is kept to six widgets: the gaps between its
+    // parts are layout margins and label margins, not padding widgets.
+    auto* frame = new QWidget;
+    frame->setObjectName(QStringLiteral("entry_row"));
+    frame->setProperty("entry_id", entry_id);
+    theme::make_panel(frame, true);
+    auto* grid = new QGridLayout(frame);
+    grid->setContentsMargins(5, 5, 5, 5);
+    grid->setSpacing(0);
+    grid->setColumnStretch(1, 1);
+
+    QLabel* date_label = plain_label(date, 16);
+    date_label->setObjectName(QStringLiteral("date_label"));
+    date_label->setFixedWidth(100 + 5);
+    date_label->setContentsMargins(0, 0, 5, 0);
+    date_label->setAlignment(Qt::AlignCenter);
+    grid->addWidget(date_label, 0, 0, 2, 1, Qt::AlignVCenter);
+
+    QLabel* description_label = plain_label(description, 16, true);
+    description_label->setObjectName(QStringLiteral("description_label"));
+    description_label->setContentsMargins(5, 0, 5, 0);
+    description_label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    description_label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    grid->addWidget(description_label, 0, 1);
+
+    QLabel* details_label = plain_label(details, 14);
+    details_label->setObjectName(QStringLiteral("details_label"));
+    details_label->setContentsMargins(5, 0, 5, 0);
+    details_label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    details_label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    QPalette grey = details_label->palette();
+    grey.setColor(QPalette::WindowText, QColor(0x99, 0x99, 0x99)); // "gray60"
+    details_label->setPalette(grey);
+    grid->addWidget(details_label, 1, 1);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->setContentsMargins(5, 0, 0, 0);
+    buttons->setSpacing(4);
+    auto* edit_button = new QPushButton(QStringLiteral("編集"));
+    edit_button->setObjectName(QStringLiteral("edit_button"));
+    edit_button->setAccessibleName(edit_button->text());
+    edit_button->setFixedWidth(60);
+    buttons->addWidget(edit_button);
+    connect(edit_button, &QPushButton::clicked, this, [this, entry_id] { open_journal_entry_window(entry_id); });
+
+    auto* delete_button = new QPushButton(QStringLiteral("削除"));
+    delete_button->setObjectName(QStringLiteral("delete_button"));
+    delete_button->setAccessibleName(delete_button->text());
+    delete_button->setFixedWidth(60);
+    theme::make_destructive(delete_button);
+    buttons->addWidget(delete_button);
+    connect(delete_button, &QPushButton::clicked, this, [this, entry_id] { delete_journal_entry(entry_id); });
+    grid->addLayout(buttons, 0, 2, 2, 1, Qt::AlignRight | Qt::AlignVCenter);
+
+    journal_list_frame->content_grid()->addWidget(frame, row, 0);
+}
+
+void JournalFrame::prev_page()
+{
+    if (current_page > 1) {
+        --current_page;
+        refresh_journal_list();
+    }
+}
+
+void JournalFrame::next_page()
+{
+    if (current_page < total_pages) {
+        ++current_page;
+        refresh_journal_list();
+    }
+}
+
+QStringList JournalFrame::load_accounts_from_db()
+{
+    const Result<QStringList> labels = load_account_labels(DB_PATH, book_id);
+    if (!labels) {
+        console_line(QStringLiteral("DBエラー: %1").arg(labels.error()));
+        return {};
+    }
+    return labels.value();
+}
+
+void JournalFrame::delete_journal_entry(qint64 entry_id)
+{
+    if (!dialogs().ask_yes_no(this, QStringLiteral("仕訳の削除"),
+                              QStringLiteral("この仕訳を削除してもよろしいですか？"), false))
+        return;
+    const Status deleted = ::delete_journal_entry(DB_PATH, entry_id);
+    if (!deleted) {
+        dialogs().error(this, QStringLiteral("データベースエラー"),
+                        QStringLiteral("削除に失敗しました: %1").arg(deleted.error()));
+        return;
+    }
+    dialogs().info(this, QStringLiteral("成功"), QStringLiteral("仕訳が正常に削除されました。"));
+    refresh_journal_list();
+}
+
+void JournalFrame::open_journal_entry_window(std::optional<qint64> entry_id)
+{
+    if (entry_window) {
+        entry_window->raise();
+        entry_window->activateWindow();
+        entry_window->setFocus();
+        return;
+    }
+    entry_window = new JournalEntryWindow(
+        this, accounts, book_id, [this] { refresh_journal_list(); }, entry_id);
+    entry_window->setWindowModality(Qt::ApplicationModal);
+    entry_window->show();
+}
+
+void JournalFrame::export_to_csv()
+{
+    if (!has_book()) {
+        dialogs().warning(this, QStringLiteral("エクスポートエラー"),
+                          QStringLiteral("エクスポートする帳簿が選択されていません。"));
+        return;
+    }
+    const std::optional<QString> path = dialogs().save_file(nullptr, QStringLiteral("仕訳帳をCSVエクスポート"),
+                                                            QStringLiteral("csv"), csv_file_filters());
+    if (!path)
+        return;
+    const JournalCsvOutcome written = export_journal_csv(DB_PATH, book_id, *path);
+    switch (written.kind) {
+    case JournalCsvOutcome::Kind::Written:
+        dialogs().info(this, QStringLiteral("成功"),
+                       QStringLiteral("仕訳帳データが正常にエクスポートされました:\n%1").arg(*path));
+        break;
+    case JournalCsvOutcome::Kind::DatabaseError:
+        dialogs().error(this, QStringLiteral("データベースエラー"),
+                        QStringLiteral("仕訳帳のエクスポートに失敗しました: %1").arg(written.error));
+        break;
+    case JournalCsvOutcome::Kind::FileError:
+        dialogs().error(this, QStringLiteral("エクスポートエラー"),
+                        QStringLiteral("ファイルの書き込み中にエラーが発生しました: %1").arg(written.error));
+        break;
+    }
 }

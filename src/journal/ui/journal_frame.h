@@ -2,12 +2,54 @@
 
 #include "common/types.h"
 
+#include <QPointer>
+#include <QStringList>
 #include <QWidget>
 
+#include <optional>
+
+class JournalEntryWindow;
+class QLabel;
+class QPushButton;
+class ScrollableFrame;
+
+// The journal screen: the book's entries newest first, fifty to a page, each with its
+// date, description and a two-line summary of its debit and credit lines, with editing,
+// deletion, a new-entry button and the CSV export.
 class JournalFrame : public QWidget {
     Q_OBJECT
 public:
     JournalFrame(QWidget* parent, BookId book_id);
 
+    // Rebuilds the list for current_page (brought back within the pages that exist) and
+    // updates the paging controls. Also the save callback of every editor opened here.
+    void refresh_journal_list();
+    void prev_page();
+    void next_page();
+    // The book's account labels ordered by code; empty (with a console line) on failure.
+    QStringList load_accounts_from_db();
+    // Asks, then deletes the entry with its lines.
+    void delete_journal_entry(qint64 entry_id);
+    // Opens the editor for the entry (absent: a new entry), or focuses the one already open.
+    void open_journal_entry_window(std::optional<qint64> entry_id = std::nullopt);
+    void export_to_csv();
+
     BookId book_id;
+    qint64 current_page = 1;
+    const int items_per_page = 50;
+    qint64 total_pages = 1;
+    QStringList accounts;
+    QPointer<JournalEntryWindow> entry_window;
+
+    QPushButton* new_entry_button = nullptr;
+    QPushButton* export_button = nullptr;
+    ScrollableFrame* journal_list_frame = nullptr;
+    QLabel* page_label = nullptr;
+    QPushButton* prev_button = nullptr;
+    QPushButton* next_button = nullptr;
+
+private:
+    bool has_book() const;
+    void add_entry_row(int row, qint64 entry_id, const QString& date, const QString& description,
+                       const QString& details);
 };

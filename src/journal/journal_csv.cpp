@@ -1,0 +1,140 @@
+#include "journal/journal_csv.h"
+
+#include "common/csv_writer.h"
+#include "storage/connection.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QHash>
+
+#include <algorithm>
+#include <vector>
+
+const QStringList JOURNAL_CSV_HEADER = {
+    QStringLiteral("仕訳ID"),     QStringLiteral("日付"),     QStringLiteral("摘要"),     QStringLiteral("勘定コード"),
+    QStringLiteral("勘定科目名"), QStringLiteral("借方金額"), QStringLiteral("貸方金額"),
+};
+
+namespace {
+
+// Oldest entry first. An entry's lines are put in order here, not by SQLite: a sort of
+// every line of the book costs more than sorting the few lines of each entry.
+const char* const journal_rows_sql = R"(
+SELECT e.id, e.entry_date, e.description, a.id, a.code, a.name, d.id, d.type, d.amount
+FROM journal_entries e
+JOIN journal_details d ON d.entry_id = e.id
+JOIN accounts a ON a.id = d.account_id
+WHERE e.book_id = ?
+ORDER BY e.entry_date, e.id)";
+
+// One field in the CSV dialect, as UTF-8. The bytes are SQLite's UTF-8 text, so a field
+// without a comma, quote, CR or LF byte goes out as it is; the others take the writer's
+// quoting.
+QByteArray csv_field(const SQLite::Column& column)
+{
+    const char* text = static_cast<const char*>(column.getBlob());
+    QByteArray bytes = text ? QByteArray(text, column.getBytes()) : QByteArray();
+    if (std::none_of(bytes.cbegin(), bytes.cend(),
+                     [](char c) { return c == ',' || c == '"' || c == '\r' || c == '\n'; }))
+        return bytes;
+    return CsvWriter::escape(QString::fromUtf8(bytes)).toUtf8();
+}
+
+struct Line {
+    qint64 id = 0;
+    QByteArray type;
+    QByteArray account; // code and name fields, each followed by a comma
+    QByteArray amount;
+};
+
+// "debit" sorts after "credit": descending type puts an entry's debit lines first, and
+// lines of one type keep the order they were saved in.
+void append_entry(QByteArray& out, const QByteArray& prefix, std::vector<Line>& lines)
+{
+    std::sort(lines.begin(), lines.end(),
+              [](const Line& a, const Line& b) { return a.type != b.type ? a.type > b.type : a.id < b.id; });
+    for (const Line& line : lines) {
+        out += prefix;
+        out += line.account;
+        if (line.type == "debit")
+            out += line.amount + ",\r\n";
+        else if (line.type == "credit")
+            out += ',' + line.amount + "\r\n";
+        else
+            out += ",\r\n";
+    }
+    lines.clear();
+}
+
+// Reads every row into the finished CSV bytes, so a failing query never touches the file.
+QByteArray journal_csv_bytes(const QString& db_path, const BookId& book_id)
+{
+    QByteArray bytes;
+    {
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        CsvWriter writer(&buffer);
+        writer.write_row(JOURNAL_CSV_HEADER);
+    }
+
+    SQLite::Database db = open_database(db_path);
+    SQLite::Statement rows(db, journal_rows_sql);
+    if (book_id)
+        rows.bind(1, static_cast<int64_t>(*book_id));
+    else
+        rows.bind(1);
+
+    QHash<qint64, QByteArray> accounts; // the code and name fields of each account seen
+    std::vector<Line> lines;
+    QByteArray prefix; // the id, date and description fields of the current entry
+    std::optional<qint64> entry;
+    while (rows.executeStep()) {
+        const qint64 entry_id = rows.getColumn(0).getInt64();
+        if (entry != entry_id) {
+            append_entry(bytes, prefix, lines);
+            entry = entry_id;
+            prefix = csv_field(rows.getColumn(0)) + ',' + csv_field(rows.getColumn(1)) + ','
+                     + csv_field(rows.getColumn(2)) + ',';
+        }
+        const qint64 account_id = rows.getColumn(3).getInt64();
+        auto account = accounts.find(account_id);
+        if (account == accounts.end()) {
+            account =
+                accounts.insert(account_id, csv_field(rows.getColumn(4)) + ',' + csv_field(rows.getColumn(5)) + ',');
+        }
+        const SQLite::Column type = rows.getColumn(7);
+        lines.push_back({rows.getColumn(6).getInt64(),
+                         QByteArray(static_cast<const char*>(type.getBlob()), type.getBytes()), account.value(),
+                         csv_field(rows.getColumn(8))});
+    }
+    append_entry(bytes, prefix, lines);
+    return bytes;
+}
+
+} // namespace
+
+JournalCsvOutcome export_journal_csv(const QString& db_path, const BookId& book_id, const QString& path)
+{
+    JournalCsvOutcome outcome;
+    QByteArray bytes;
+    try {
+        bytes = journal_csv_bytes(db_path, book_id);
+    } catch (const std::exception& error) {
+        outcome.kind = JournalCsvOutcome::Kind::DatabaseError;
+        outcome.error = error_text(error);
+        return outcome;
+    }
+
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() || !file.flush()) {
+        outcome.kind = JournalCsvOutcome::Kind::FileError;
+        outcome.error = file.errorString();
+        return outcome;
+    }
+    file.close();
+    if (file.error() != QFileDevice::NoError) {
+        outcome.kind = JournalCsvOutcome::Kind::FileError;
+        outcome.error = file.errorString();
+    }
+    return outcome;
+}

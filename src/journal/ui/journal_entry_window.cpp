@@ -1,0 +1,367 @@
+#include "journal/ui/journal_entry_window.h"
+
+#include "common/account_label.h"
+#include "common/amount_format.h"
+#include "common/integer_text.h"
+#include "common/ui/date_picker_field.h"
+#include "common/ui/dialogs.h"
+#include "common/ui/layout.h"
+#include "common/ui/scrollable_frame.h"
+#include "common/ui/theme.h"
+#include "journal/journal_store.h"
+#include "storage/app_paths.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <algorithm>
+
+using JournalEntryRow = JournalEntryWindow::JournalEntryRow;
+
+JournalEntryRow::JournalEntryRow(ScrollableFrame* master, const QStringList& account_list,
+                                 std::function<void(JournalEntryRow*)> on_remove_callback,
+                                 std::function<void()> on_amount_change_callback)
+    : master(master), on_remove_callback(std::move(on_remove_callback)),
+      on_amount_change_callback(std::move(on_amount_change_callback))
+{
+    frame = new QWidget;
+    theme::make_transparent(frame);
+    auto* grid = new QGridLayout(frame);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setSpacing(0);
+    grid->setColumnStretch(0, 4);
+    grid->setColumnStretch(1, 2);
+    grid->setColumnStretch(2, 0);
+
+    account_combo = new QComboBox;
+    account_combo->setEditable(true);
+    account_combo->addItems(account_list);
+    // The list offers the book's labels; what is typed stays exactly as typed.
+    account_combo->setInsertPolicy(QComboBox::NoInsert);
+    account_combo->setCompleter(nullptr);
+    account_combo->setCurrentIndex(-1);
+    account_combo->setEditText(QString());
+    account_combo->setMinimumContentsLength(8);
+    account_combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    account_combo->setAccessibleName(QStringLiteral("勘定科目"));
+    account_combo->lineEdit()->setAccessibleName(QStringLiteral("勘定科目"));
+    place(grid, account_combo, 0, 0, pad(0, 0, 5, 0), Qt::AlignVCenter);
+
+    amount_entry = new QLineEdit;
+    amount_entry->setPlaceholderText(QStringLiteral("金額"));
+    amount_entry->setAccessibleName(QStringLiteral("金額"));
+    amount_entry->setMinimumWidth(60);
+    place(grid, amount_entry, 0, 1, pad(0, 0, 5, 0), Qt::AlignVCenter);
+
+    remove_button = new QPushButton(QStringLiteral("削除"));
+    remove_button->setAccessibleName(remove_button->text());
+    remove_button->setFixedWidth(50);
+    theme::make_destructive(remove_button);
+    grid->addWidget(remove_button, 0, 2);
+
+    QObject::connect(amount_entry, &QLineEdit::textChanged, frame, [this] {
+        if (this->on_amount_change_callback)
+            this->on_amount_change_callback();
+    });
+    QObject::connect(remove_button, &QPushButton::clicked, frame, [this] {
+        if (this->on_remove_callback)
+            this->on_remove_callback(this);
+    });
+
+    QGridLayout* rows = master->content_grid();
+    m_holder = place(rows, frame, rows->rowCount(), 0, pad(5, 2), Qt::AlignVCenter);
+}
+
+JournalEntryRow::Data JournalEntryRow::get_data() const
+{
+    return {account_combo->currentText(), amount_entry->text()};
+}
+
+void JournalEntryRow::set_data(const QString& account_str, const QString& amount)
+{
+    account_combo->setEditText(account_str);
+    // Writing the text the field already holds emits no change, yet counts as a write.
+    const bool unchanged = amount_entry->text() == amount;
+    amount_entry->setText(amount);
+    if (unchanged && on_amount_change_callback)
+        on_amount_change_callback();
+}
+
+void JournalEntryRow::set_data(const QString& account_str, qint64 amount)
+{
+    set_data(account_str, QString::number(amount));
+}
+
+void JournalEntryRow::destroy()
+{
+    if (!m_holder)
+        return;
+    // The row's own "削除" may be the caller: the widgets go now, their memory later.
+    m_holder->hide();
+    m_holder->setParent(nullptr);
+    m_holder->deleteLater();
+    m_holder = nullptr;
+    frame = nullptr;
+    account_combo = nullptr;
+    amount_entry = nullptr;
+    remove_button = nullptr;
+}
+
+JournalEntryWindow::JournalEntryWindow(QWidget* parent, QStringList account_list, BookId book_id,
+                                       std::function<void()> on_save_callback, std::optional<qint64> entry_id)
+    : QWidget(parent, Qt::Window), entry_id(entry_id), book_id(book_id), on_save_callback(std::move(on_save_callback)),
+      account_list(std::move(account_list))
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(entry_id ? QStringLiteral("仕訳編集") : QStringLiteral("新規仕訳入力"));
+    resize(800, 700);
+    auto* grid = new QGridLayout(this);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setSpacing(0);
+    grid->setRowStretch(1, 1);
+    grid->setColumnStretch(0, 1);
+
+    label = new QLabel(entry_id ? QStringLiteral("仕訳を編集してください")
+                                : QStringLiteral("新しい仕訳を入力してください"));
+    label->setFont(theme::font_of_size(16));
+    place(grid, label, 0, 0, pad(0, 10), Qt::AlignCenter, 1, 2);
+
+    auto* form = new QWidget;
+    theme::make_transparent(form);
+    auto* form_grid = new QGridLayout(form);
+    form_grid->setContentsMargins(0, 0, 0, 0);
+    form_grid->setSpacing(0);
+    form_grid->setColumnStretch(1, 1);
+    form_grid->setRowStretch(2, 1);
+    place(grid, form, 1, 0, pad(20, 5), {}, 1, 2);
+
+    auto* date_label = new QLabel(QStringLiteral("日付:"));
+    place(form_grid, date_label, 0, 0, pad(10, 5), Qt::AlignLeft | Qt::AlignVCenter);
+    date_entry = new DatePickerField;
+    QFont date_font = theme::font_of_size(12);
+    date_font.setFamilies({QStringLiteral("Arial"), date_font.family()});
+    date_entry->setFont(date_font);
+    date_entry->setMinimumWidth(date_entry->fontMetrics().averageCharWidth() * 18);
+    date_entry->setAccessibleName(date_label->text());
+    date_entry->line_edit()->setAccessibleName(date_label->text());
+    place(form_grid, date_entry, 0, 1, pad(10, 5), Qt::AlignVCenter);
+
+    auto* desc_label = new QLabel(QStringLiteral("摘要:"));
+    place(form_grid, desc_label, 1, 0, pad(10, 5), Qt::AlignLeft | Qt::AlignVCenter);
+    desc_entry = new QLineEdit;
+    desc_entry->setAccessibleName(desc_label->text());
+    place(form_grid, desc_entry, 1, 1, pad(10, 5), Qt::AlignVCenter);
+
+    auto* container = new QWidget;
+    theme::make_transparent(container);
+    auto* container_grid = new QGridLayout(container);
+    container_grid->setContentsMargins(0, 0, 0, 0);
+    container_grid->setSpacing(0);
+    container_grid->setColumnStretch(0, 1);
+    container_grid->setColumnStretch(1, 1);
+    container_grid->setRowStretch(0, 1);
+    place(form_grid, container, 2, 0, pad(0, 10), {}, 1, 2);
+    place(container_grid, build_section(QStringLiteral("借方 (Debit)"), debit_scroll_frame, add_debit_button), 0, 0,
+          pad(0, 0, 5, 0));
+    place(container_grid, build_section(QStringLiteral("貸方 (Credit)"), credit_scroll_frame, add_credit_button), 0, 1,
+          pad(5, 0, 0, 0));
+    connect(add_debit_button, &QPushButton::clicked, this, [this] { _add_debit_row(); });
+    connect(add_credit_button, &QPushButton::clicked, this, [this] { _add_credit_row(); });
+
+    balance_status_label = new QLabel;
+    balance_status_label->setFont(theme::font_of_size(12));
+    place(grid, balance_status_label, 2, 0, pad(0, 5, 0, 0), Qt::AlignCenter, 1, 2);
+
+    save_button = new QPushButton(QStringLiteral("保存"));
+    save_button->setAccessibleName(save_button->text());
+    place(grid, save_button, 3, 0, pad(0, 15), Qt::AlignCenter, 1, 2);
+    connect(save_button, &QPushButton::clicked, this, &JournalEntryWindow::save_entry);
+
+    if (entry_id) {
+        _load_entry_data();
+    } else {
+        _add_debit_row();
+        _add_credit_row();
+    }
+}
+
+QWidget* JournalEntryWindow::build_section(const QString& caption, ScrollableFrame*& scroll_frame,
+                                           QPushButton*& add_button)
+{
+    auto* section = new QWidget;
+    theme::make_panel(section);
+    auto* grid = new QGridLayout(section);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setSpacing(0);
+    grid->setColumnStretch(0, 1);
+    grid->setRowStretch(1, 1);
+
+    auto* heading = new QLabel(caption);
+    heading->setFont(theme::font_of_size(theme::base_font_pixel_size, true));
+    place(grid, heading, 0, 0, pad(0, 5, 0, 2), Qt::AlignCenter);
+
+    scroll_frame = new ScrollableFrame(QString());
+    scroll_frame->caption_label()->hide();
+    theme::make_panel(scroll_frame, true);
+    scroll_frame->setMinimumHeight(150);
+    place(grid, scroll_frame, 1, 0, pad(5, 5));
+
+    add_button = new QPushButton(QStringLiteral("＋行を追加"));
+    add_button->setAccessibleName(add_button->text());
+    place(grid, add_button, 2, 0, pad(0, 5), Qt::AlignCenter);
+    return section;
+}
+
+JournalEntryRow* JournalEntryWindow::add_row(std::vector<std::unique_ptr<JournalEntryRow>>& rows,
+                                             ScrollableFrame* frame, const QString& account_str, const QString& amount)
+{
+    const bool debit = &rows == &debit_rows;
+    auto row = std::make_unique<JournalEntryRow>(
+        frame, account_list,
+        [this, debit](JournalEntryRow* r) { debit ? _remove_debit_row(r) : _remove_credit_row(r); },
+        [this] { _update_balance_status(); });
+    JournalEntryRow* added = row.get();
+    // Appended before set_data, so the balance line already counts the new row.
+    rows.push_back(std::move(row));
+    added->set_data(account_str, amount);
+    _update_balance_status();
+    return added;
+}
+
+JournalEntryRow* JournalEntryWindow::_add_debit_row(const QString& account_str, const QString& amount)
+{
+    return add_row(debit_rows, debit_scroll_frame, account_str, amount);
+}
+
+JournalEntryRow* JournalEntryWindow::_add_credit_row(const QString& account_str, const QString& amount)
+{
+    return add_row(credit_rows, credit_scroll_frame, account_str, amount);
+}
+
+void JournalEntryWindow::remove_row(std::vector<std::unique_ptr<JournalEntryRow>>& rows, JournalEntryRow* row)
+{
+    const auto found = std::find_if(rows.begin(), rows.end(), [row](const auto& r) { return r.get() == row; });
+    if (found == rows.end())
+        return;
+    row->destroy();
+    rows.erase(found);
+    _update_balance_status();
+}
+
+void JournalEntryWindow::_remove_debit_row(JournalEntryRow* row)
+{
+    remove_row(debit_rows, row);
+}
+
+void JournalEntryWindow::_remove_credit_row(JournalEntryRow* row)
+{
+    remove_row(credit_rows, row);
+}
+
+void JournalEntryWindow::clear_rows()
+{
+    for (auto& row : debit_rows)
+        row->destroy();
+    for (auto& row : credit_rows)
+        row->destroy();
+    debit_rows.clear();
+    credit_rows.clear();
+}
+
+void JournalEntryWindow::_update_balance_status()
+{
+    // Empty text counts as 0 and text that is no number is skipped; the sign counts.
+    const auto total = [](const std::vector<std::unique_ptr<JournalEntryRow>>& rows, qint64* sum) {
+        *sum = 0;
+        for (const auto& row : rows) {
+            const IntegerText amount = parse_integer_text(row->amount_entry->text());
+            if (amount.is_number() && qAddOverflow(*sum, amount.value, sum))
+                return false;
+        }
+        return true;
+    };
+    qint64 debit = 0;
+    qint64 credit = 0;
+    qint64 difference = 0;
+    if (!total(debit_rows, &debit) || !total(credit_rows, &credit) || qSubOverflow(debit, credit, &difference)) {
+        // Totals the database could not hold cannot be saved either; say so at once.
+        balance_status_label->setText(QStringLiteral("合計金額が大きすぎます。"));
+        balance_status_label->setStyleSheet(QStringLiteral("color: red;"));
+    } else if (debit == credit) {
+        balance_status_label->setText(QStringLiteral("貸借一致: %1").arg(comma_grouped(debit)));
+        balance_status_label->setStyleSheet(QStringLiteral("color: green;"));
+    } else {
+        balance_status_label->setText(QStringLiteral("貸借不一致 - 差額: %1").arg(space_signed(difference)));
+        balance_status_label->setStyleSheet(QStringLiteral("color: red;"));
+    }
+}
+
+void JournalEntryWindow::_load_entry_data()
+{
+    const auto loaded = load_journal_entry(DB_PATH, *entry_id);
+    if (!loaded) {
+        dialogs().error(this, QStringLiteral("データベースエラー"),
+                        QStringLiteral("仕訳データの読み込みに失敗しました: %1").arg(loaded.error()));
+        return;
+    }
+    if (!loaded.value()) {
+        dialogs().error(this, QStringLiteral("エラー"), QStringLiteral("仕訳データの読み込みに失敗しました。"));
+        return;
+    }
+    const JournalEntryData& entry = *loaded.value();
+    date_entry->set_text(entry.date);
+    desc_entry->setText(entry.description.value_or(QString()));
+    clear_rows();
+    for (const JournalEntryLine& line : entry.lines) {
+        const QString account = account_label(line.code, line.name);
+        if (line.type == QLatin1String("debit"))
+            _add_debit_row(account, line.amount);
+        else if (line.type == QLatin1String("credit"))
+            _add_credit_row(account, line.amount);
+    }
+    _update_balance_status();
+}
+
+void JournalEntryWindow::save_entry()
+{
+    JournalEntryInput input;
+    input.entry_id = entry_id;
+    input.book_id = book_id;
+    const std::optional<QDate> date = date_entry->date();
+    input.date = date ? DatePickerField::format(*date) : date_entry->text();
+    input.description = desc_entry->text();
+    for (const auto& row : debit_rows) {
+        const JournalEntryRow::Data data = row->get_data();
+        input.debit_lines.append({data.account_str, data.amount_str});
+    }
+    for (const auto& row : credit_rows) {
+        const JournalEntryRow::Data data = row->get_data();
+        input.credit_lines.append({data.account_str, data.amount_str});
+    }
+
+    const JournalSaveOutcome saved = save_journal_entry(DB_PATH, input);
+    switch (saved.kind) {
+    case JournalSaveOutcome::Kind::InvalidInput:
+        dialogs().error(this, QStringLiteral("入力エラー"), saved.message);
+        return;
+    case JournalSaveOutcome::Kind::NotFound:
+        dialogs().error(this, QStringLiteral("エラー"), saved.message);
+        return;
+    case JournalSaveOutcome::Kind::DatabaseError:
+        dialogs().error(this, QStringLiteral("データベースエラー"),
+                        QStringLiteral("保存に失敗しました: %1").arg(saved.message));
+        return;
+    case JournalSaveOutcome::Kind::Saved:
+        break;
+    }
+    // The entry is committed by now: only a stored entry is reported as saved.
+    dialogs().info(this, QStringLiteral("成功"),
+                   entry_id ? QStringLiteral("仕訳が正常に更新されました。")
+                            : QStringLiteral("仕訳が正常に保存されました。"));
+    if (on_save_callback)
+        on_save_callback();
+    close();
+}
