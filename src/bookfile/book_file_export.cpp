@@ -2,6 +2,7 @@
 
 #include "bookfile/book_file_values.h"
 #include "storage/connection.h"
+#include "storage/schema.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,43 +15,6 @@
 #include <unordered_map>
 
 namespace {
-
-// The book file's tables: those of the application database without `users`, and a
-// line's account reference without an ON DELETE action.
-const char* const book_file_tables[] = {
-    R"(CREATE TABLE IF NOT EXISTS books (
-    id INTEGER PRIMARY KEY AUTOINCREMENT,
-    name TEXT NOT NULL UNIQUE
-))",
-    R"(CREATE TABLE IF NOT EXISTS accounts (
-    id INTEGER PRIMARY KEY AUTOINCREMENT,
-    book_id INTEGER NOT NULL,
-    code INTEGER NOT NULL,
-    name TEXT NOT NULL,
-    category TEXT NOT NULL,
-    subcategory TEXT,
-    FOREIGN KEY (book_id) REFERENCES books (id) ON DELETE CASCADE,
-    UNIQUE (book_id, code),
-    UNIQUE (book_id, name)
-))",
-    R"(CREATE TABLE IF NOT EXISTS journal_entries (
-    id INTEGER PRIMARY KEY AUTOINCREMENT,
-    book_id INTEGER NOT NULL,
-    entry_date TEXT NOT NULL,
-    description TEXT,
-    created_at TEXT DEFAULT (DATETIME('now', 'localtime')),
-    FOREIGN KEY (book_id) REFERENCES books (id) ON DELETE CASCADE
-))",
-    R"(CREATE TABLE IF NOT EXISTS journal_details (
-    id INTEGER PRIMARY KEY AUTOINCREMENT,
-    entry_id INTEGER NOT NULL,
-    account_id INTEGER NOT NULL,
-    type TEXT NOT NULL,
-    amount INTEGER NOT NULL,
-    FOREIGN KEY (entry_id) REFERENCES journal_entries (id) ON DELETE CASCADE,
-    FOREIGN KEY (account_id) REFERENCES accounts (id)
-))",
-};
 
 std::filesystem::path native_path(const QString& path)
 {
@@ -165,8 +129,7 @@ void write_book_file(const QString& path, const QString& db_path, const BookId& 
     file.exec("PRAGMA foreign_keys = ON;");
     {
         SQLite::Transaction transaction(file);
-        for (const char* sql : book_file_tables)
-            file.exec(sql);
+        create_book_file_schema(file);
         transaction.commit();
     }
     SQLite::Database app = open_database(db_path);

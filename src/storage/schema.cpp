@@ -1,8 +1,11 @@
 #include "storage/schema.h"
 
+#include <string>
+
 namespace {
 
-const char* const application_tables[] = {
+// books, accounts and journal_entries are the same in both kinds of file.
+const char* const shared_tables[] = {
     R"(CREATE TABLE IF NOT EXISTS books (
     id INTEGER PRIMARY KEY AUTOINCREMENT,
     name TEXT NOT NULL UNIQUE
@@ -26,21 +29,28 @@ const char* const application_tables[] = {
     created_at TEXT DEFAULT (DATETIME('now', 'localtime')),
     FOREIGN KEY (book_id) REFERENCES books (id) ON DELETE CASCADE
 ))",
-    R"(CREATE TABLE IF NOT EXISTS journal_details (
+};
+
+// The line's account reference cascades in the application database; a book file's has
+// no ON DELETE action.
+std::string details_table(bool cascade_account_deletes)
+{
+    return std::string(R"(CREATE TABLE IF NOT EXISTS journal_details (
     id INTEGER PRIMARY KEY AUTOINCREMENT,
     entry_id INTEGER NOT NULL,
     account_id INTEGER NOT NULL,
     type TEXT NOT NULL,
     amount INTEGER NOT NULL,
     FOREIGN KEY (entry_id) REFERENCES journal_entries (id) ON DELETE CASCADE,
-    FOREIGN KEY (account_id) REFERENCES accounts (id) ON DELETE CASCADE
-))",
-    R"(CREATE TABLE IF NOT EXISTS users (
+    FOREIGN KEY (account_id) REFERENCES accounts (id))")
+           + (cascade_account_deletes ? " ON DELETE CASCADE" : "") + "\n)";
+}
+
+const char* const users_table = R"(CREATE TABLE IF NOT EXISTS users (
     id INTEGER PRIMARY KEY AUTOINCREMENT,
     username TEXT NOT NULL UNIQUE,
     password_hash TEXT NOT NULL
-))",
-};
+))";
 
 // The journal pages, ledgers and cascades read lines by entry and by account, and
 // entries by book in date order.
@@ -54,8 +64,17 @@ const char* const application_indexes[] = {
 
 void create_application_schema(SQLite::Database& db)
 {
-    for (const char* sql : application_tables)
+    for (const char* sql : shared_tables)
         db.exec(sql);
+    db.exec(details_table(true));
+    db.exec(users_table);
     for (const char* sql : application_indexes)
         db.exec(sql);
+}
+
+void create_book_file_schema(SQLite::Database& db)
+{
+    for (const char* sql : shared_tables)
+        db.exec(sql);
+    db.exec(details_table(false));
 }
