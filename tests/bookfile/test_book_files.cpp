@@ -17,24 +17,6 @@ namespace {
 
 const QString file_book_name = QStringLiteral("ファイル帳簿");
 
-QList<QStringList> query_rows(const QString& path, const QString& sql, const QVariantList& params = {})
-{
-    SQLite::Database db(path.toStdString(), SQLite::OPEN_READONLY);
-    SQLite::Statement statement(db, sql.toStdString());
-    for (int i = 0; i < params.size(); ++i)
-        statement.bind(i + 1, static_cast<int64_t>(params.at(i).toLongLong()));
-    QList<QStringList> result;
-    while (statement.executeStep()) {
-        QStringList row;
-        for (int i = 0; i < statement.getColumnCount(); ++i) {
-            const SQLite::Column column = statement.getColumn(i);
-            row.append(column.isNull() ? QStringLiteral("<NULL>") : QString::fromStdString(column.getString()));
-        }
-        result.append(row);
-    }
-    return result;
-}
-
 QStringList joined(const QList<QStringList>& rows)
 {
     QStringList lines;

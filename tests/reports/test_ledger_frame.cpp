@@ -3,6 +3,7 @@
 #include "common/ui/scrollable_frame.h"
 #include "reports/ui/ledger_frame.h"
 #include "storage/app_paths.h"
+#include "support/model_rows.h"
 #include "support/console_capture.h"
 #include "support/fake_dialogs.h"
 #include "support/temp_book.h"
@@ -15,18 +16,9 @@
 
 namespace {
 
-// The table as the user reads it: one "cell|cell|..." line per body row.
 QStringList table_of(const LedgerFrame& frame)
 {
-    QStringList rows;
-    const GridTableModel* model = frame.ledger_model;
-    for (int row = 0; row < model->rowCount(); ++row) {
-        QStringList cells;
-        for (int column = 0; column < model->columnCount(); ++column)
-            cells.append(model->index(row, column).data().toString());
-        rows.append(cells.join(u'|'));
-    }
-    return rows;
+    return model_rows(frame.ledger_model);
 }
 
 void set_inputs(LedgerFrame& frame, const QString& account, const QString& start, const QString& end)

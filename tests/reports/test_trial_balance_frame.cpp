@@ -2,6 +2,7 @@
 #include "common/ui/grid_table.h"
 #include "common/ui/scrollable_frame.h"
 #include "reports/ui/trial_balance_frame.h"
+#include "support/model_rows.h"
 #include "support/fake_dialogs.h"
 #include "support/temp_book.h"
 
@@ -13,18 +14,9 @@
 
 namespace {
 
-// The report as the user reads it: one "cell|cell|cell" line per row.
 QStringList table_of(const TrialBalanceFrame& frame)
 {
-    QStringList rows;
-    const GridTableModel* model = frame.report_model;
-    for (int row = 0; row < model->rowCount(); ++row) {
-        QStringList cells;
-        for (int column = 0; column < model->columnCount(); ++column)
-            cells.append(model->index(row, column).data().toString());
-        rows.append(cells.join(u'|'));
-    }
-    return rows;
+    return model_rows(frame.report_model);
 }
 
 void generate(TrialBalanceFrame& frame, const QString& end_date)

@@ -83,9 +83,9 @@ qint64 TempBook::count(const QString& sql, const QVariantList& params) const
     return value(sql, params).toLongLong();
 }
 
-QList<QStringList> TempBook::rows(const QString& sql, const QVariantList& params) const
+QList<QStringList> query_rows(const QString& path, const QString& sql, const QVariantList& params)
 {
-    SQLite::Database db = open();
+    SQLite::Database db(path.toStdString(), SQLite::OPEN_READONLY);
     SQLite::Statement statement(db, sql.toStdString());
     bind_all(statement, params);
     QList<QStringList> result;
@@ -98,6 +98,11 @@ QList<QStringList> TempBook::rows(const QString& sql, const QVariantList& params
         result.append(row);
     }
     return result;
+}
+
+QList<QStringList> TempBook::rows(const QString& sql, const QVariantList& params) const
+{
+    return query_rows(path, sql, params);
 }
 
 qint64 TempBook::account_id(qint64 code, qint64 book_id) const

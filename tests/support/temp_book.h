@@ -18,6 +18,10 @@ struct TestLine {
     qint64 amount;
 };
 
+// Every row of a query on the database file at `path`, opened read-only, as text; NULL
+// written as "<NULL>". Parameters as for TempBook::exec.
+QList<QStringList> query_rows(const QString& path, const QString& sql, const QVariantList& params = {});
+
 // A fresh application database in a temporary folder, made by initialize_database (book 1
 // "農業メイン帳簿" with the default chart), with DB_PATH pointing at it until destroyed.
 class TempBook {
