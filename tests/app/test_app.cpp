@@ -442,6 +442,10 @@ private slots:
         QVERIFY(label->styleSheet().contains("#444444"));
         QVERIFY(label->styleSheet().contains("white"));
         QCOMPARE(window->size(), label->sizeHint() + QSize(300, 40));
+        // The label sits at the top, centred, and only it is visible.
+        QCOMPARE(label->geometry().top(), 0);
+        QVERIFY(qAbs(label->geometry().center().x() - window->width() / 2) <= 1);
+        QCOMPARE(window->mask().boundingRect(), label->geometry());
 
         QPointer<QWidget> watch(window);
         QEvent leave(QEvent::Leave);

@@ -2,6 +2,8 @@
 
 #include <QEvent>
 #include <QLabel>
+#include <QPainterPath>
+#include <QRegion>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -44,6 +46,12 @@ void Tooltip::show_tooltip()
     // The label's size is read before the window is drawn.
     const QSize label_size = label->sizeHint();
     window->setGeometry(x, y, label_size.width() + 300, label_size.height() + 40);
+    // Only the label shows: the rest of the window is masked out, so the hint does not
+    // lay an empty box over the screen below it.
+    layout->activate();
+    QPainterPath outline;
+    outline.addRoundedRect(QRectF(label->geometry()), 5, 5);
+    window->setMask(QRegion(outline.toFillPolygon().toPolygon()));
     window->show();
     tooltip_window = window;
 }
