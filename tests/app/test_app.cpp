@@ -358,6 +358,28 @@ private slots:
         QVERIFY(!app.info_label_shown());
     }
 
+    void deletion_failure_keeps_everything()
+    {
+        TempBook book;
+        book.add_entry(1, "2025-01-10", "売上", {{"debit", 101, 800}, {"credit", 401, 800}});
+        FakeDialogs fake;
+        App app;
+        app.show();
+        app.trial_balance_button->click();
+        QPointer<TrialBalanceFrame> screen = app.trial_balance_frame;
+        book.exec("CREATE TRIGGER keep BEFORE DELETE ON books BEGIN SELECT RAISE(ABORT, 'kept'); END");
+        fake.answer_yes_no(true);
+        app.delete_current_book();
+        QCOMPARE(fake.summary().mid(1),
+                 QStringList{QString::fromUtf8("error|データベースエラー|帳簿の削除に失敗しました: kept")});
+        QCOMPARE(book.count("SELECT COUNT(*) FROM books"), qint64(1));
+        QCOMPARE(book.count("SELECT COUNT(*) FROM accounts"), qint64(45));
+        QCOMPARE(book.count("SELECT COUNT(*) FROM journal_details"), qint64(2));
+        QCOMPARE(app.current_book_id, BookId(1));
+        QCOMPARE(app.book_selection_combo->currentText(), main_book);
+        QVERIFY(screen);  // the screen was not rebuilt
+    }
+
     void deleting_the_last_book_and_starting_again()
     {
         TempBook book;
