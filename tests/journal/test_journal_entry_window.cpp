@@ -138,6 +138,9 @@ private slots:
             << QStringList{"1000000"} << QStringList{"1"} << QStringLiteral("貸借不一致 - 差額:  999,999|red");
         QTest::newRow("totals beyond 64 bits") << QStringList{"9223372036854775807", "1"} << QStringList{""}
                                                << QStringLiteral("合計金額が大きすぎます。|red");
+        QTest::newRow("one amount beyond 64 bits")
+            << QStringList{"99999999999999999999"} << QStringList{"99999999999999999999"}
+            << QStringLiteral("合計金額が大きすぎます。|red");
         QTest::newRow("difference beyond 64 bits") << QStringList{"9223372036854775807"} << QStringList{"-1"}
                                                    << QStringLiteral("合計金額が大きすぎます。|red");
     }

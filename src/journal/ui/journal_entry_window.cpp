@@ -273,11 +273,14 @@ void JournalEntryWindow::clear_rows()
 
 void JournalEntryWindow::_update_balance_status()
 {
-    // Empty text counts as 0 and text that is no number is skipped; the sign counts.
+    // Empty text counts as 0 and text that is no number is skipped; the sign counts. An
+    // amount too large to hold makes its side's total too large as well.
     const auto total = [](const std::vector<std::unique_ptr<JournalEntryRow>>& rows, qint64* sum) {
         *sum = 0;
         for (const auto& row : rows) {
             const IntegerText amount = parse_integer_text(row->amount_entry->text());
+            if (amount.kind == IntegerText::Kind::TooLarge)
+                return false;
             if (amount.is_number() && qAddOverflow(*sum, amount.value, sum))
                 return false;
         }
