@@ -10,6 +10,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 namespace {
@@ -120,6 +122,26 @@ private slots:
         if (entries == 51) {
             frame.next_button->click();
             QCOMPARE(label_text(entry_rows(frame).at(0), "description_label"), QStringLiteral("仕訳 1"));
+        }
+    }
+
+    void a_new_page_starts_at_its_top()
+    {
+        TempBook book;
+        add_entries(book, 120);
+        JournalFrame frame(nullptr, 1);
+        frame.resize(900, 500);
+        frame.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&frame));
+        QScrollBar* bar = frame.journal_list_frame->findChild<QScrollArea*>()->verticalScrollBar();
+        QVERIFY(bar);
+        for (QPushButton* button : {frame.next_button, frame.next_button, frame.prev_button}) {
+            QCoreApplication::processEvents();
+            bar->setValue(bar->maximum());
+            QVERIFY2(frame.journal_list_frame->scroll_position() > 0, qPrintable(QString::number(bar->maximum())));
+            button->click();
+            QCoreApplication::processEvents();
+            QCOMPARE(frame.journal_list_frame->scroll_position(), 0);
         }
     }
 

@@ -6,6 +6,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 ScrollableFrame::ScrollableFrame(const QString& caption, QWidget* parent) : QFrame(parent)
@@ -66,6 +67,17 @@ void ScrollableFrame::clear_content()
     if (!m_content)
         return;
     destroy_children(m_content);
+}
+
+void ScrollableFrame::scroll_to_top()
+{
+    if (m_scroll)
+        m_scroll->verticalScrollBar()->setValue(0);
+}
+
+int ScrollableFrame::scroll_position() const
+{
+    return m_scroll ? m_scroll->verticalScrollBar()->value() : 0;
 }
 
 void ScrollableFrame::set_view(QWidget* view)

@@ -24,6 +24,9 @@ public:
     QGridLayout* content_grid();
     // Destroys every widget inside the scrolled widget.
     void clear_content();
+    // Shows the start of the scrolled widget; its scroll position (0 when at the top).
+    void scroll_to_top();
+    int scroll_position() const;
 
     // Puts `view` in the body in place of the scrolled widget; the frame takes ownership.
     void set_view(QWidget* view);

@@ -182,6 +182,7 @@ void JournalFrame::prev_page()
     if (current_page > 1) {
         --current_page;
         refresh_journal_list();
+        journal_list_frame->scroll_to_top();  // a new page is read from its first entry
     }
 }
 
@@ -190,6 +191,7 @@ void JournalFrame::next_page()
     if (current_page < total_pages) {
         ++current_page;
         refresh_journal_list();
+        journal_list_frame->scroll_to_top();
     }
 }
 
