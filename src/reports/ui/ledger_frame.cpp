@@ -41,6 +41,9 @@ DatePickerField* make_date_field(const QString& accessible_name)
     QFont font(QStringLiteral("Arial"));
     font.setPixelSize(16);
     field->setFont(font);
+    // Under the application's style sheet a widget's font does not reach the widgets inside
+    // it, so the text field that shows the date is given the font itself.
+    field->line_edit()->setFont(font);
     field->setAccessibleName(accessible_name);
     field->line_edit()->setAccessibleName(accessible_name);
     return field;
