@@ -67,6 +67,8 @@ private slots:
             QCOMPARE(field->line_edit()->font().pixelSize(), 16);
         }
         QCOMPARE(frame.account_combo->width(), 200);
+        QCOMPARE(frame.account_combo->accessibleName(), QStringLiteral("勘定科目:"));
+        QCOMPARE(frame.account_combo->lineEdit()->accessibleName(), QStringLiteral("勘定科目:"));
 
         // Below the inputs, "CSVエクスポート" 10 px from the settings frame's right edge and "表示"
         // 10 px to the left of it.

@@ -111,13 +111,14 @@ LedgerFrame::LedgerFrame(QWidget* parent, BookId book_id) : QWidget(parent), boo
     account_combo->setEditable(true);
     account_combo->setInsertPolicy(QComboBox::NoInsert);
     account_combo->setFixedWidth(200);
-    account_combo->setAccessibleName(QStringLiteral("勘定科目"));
-    account_combo->lineEdit()->setAccessibleName(QStringLiteral("勘定科目"));
+    auto* account_label = new QLabel(QStringLiteral("勘定科目:"));
+    account_combo->setAccessibleName(account_label->text());
+    account_combo->lineEdit()->setAccessibleName(account_label->text());
     start_date_entry = make_date_field(QStringLiteral("開始日"));
     end_date_entry = make_date_field(QStringLiteral("終了日"));
 
     inputs->addSpacing(10);
-    inputs->addWidget(new QLabel(QStringLiteral("勘定科目:")));
+    inputs->addWidget(account_label);
     inputs->addSpacing(5 + 5);
     inputs->addWidget(account_combo);
     inputs->addSpacing(5 + 20);
