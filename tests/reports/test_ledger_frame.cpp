@@ -29,6 +29,16 @@ void set_inputs(LedgerFrame& frame, const QString& account, const QString& start
     frame.end_date_entry->set_text(end);
 }
 
+// Whether the field is wide enough for its whole text: the text's width plus what the field
+// adds around its text (frame, padding, margins), read off the size the field asks for,
+// which is the width of seventeen "x" plus that.
+bool shows_whole_text(const QLineEdit* edit)
+{
+    const QFontMetrics metrics = edit->fontMetrics();
+    const int around_text = edit->sizeHint().width() - metrics.horizontalAdvance(u'x') * 17;
+    return edit->width() >= metrics.horizontalAdvance(edit->text()) + around_text;
+}
+
 void press(QPushButton* button)
 {
     QTest::mouseClick(button, Qt::LeftButton);
@@ -83,6 +93,12 @@ private slots:
         QCOMPARE(show.top(), export_csv.top());
         QVERIFY(show.top() > rect_of(frame.end_date_entry).bottom());
         QCOMPARE(export_csv.bottom(), settings.bottom() - 10);
+
+        // At the narrowest the screen goes, the dates still show whole.
+        frame.resize(100, 600);
+        QCoreApplication::processEvents();
+        for (const DatePickerField* field : {frame.start_date_entry, frame.end_date_entry})
+            QVERIFY(shows_whole_text(field->line_edit()));
     }
 
     void settings_follow_the_account_list()

@@ -21,6 +21,16 @@ QStringList table_of(const TrialBalanceFrame& frame)
     return model_rows(frame.report_model);
 }
 
+// Whether the field is wide enough for its whole text: the text's width plus what the field
+// adds around its text (frame, padding, margins), read off the size the field asks for,
+// which is the width of seventeen "x" plus that.
+bool shows_whole_text(const QLineEdit* edit)
+{
+    const QFontMetrics metrics = edit->fontMetrics();
+    const int around_text = edit->sizeHint().width() - metrics.horizontalAdvance(u'x') * 17;
+    return edit->width() >= metrics.horizontalAdvance(edit->text()) + around_text;
+}
+
 void generate(TrialBalanceFrame& frame, const QString& end_date)
 {
     frame.end_date_entry->set_text(end_date);
@@ -55,6 +65,12 @@ private slots:
         }
         QCOMPARE(frame.result_frame->caption_label()->font().family(), QApplication::font().family());
         QCOMPARE(frame.result_frame->caption_label()->font().pixelSize(), 18);
+
+        // At the narrowest the screen goes, the dates still show whole.
+        frame.resize(100, 600);
+        QCoreApplication::processEvents();
+        for (const DatePickerField* field : {frame.start_date_entry, frame.end_date_entry})
+            QVERIFY(shows_whole_text(field->line_edit()));
     }
 
     void starts_empty()
