@@ -1,6 +1,7 @@
 #include "common/ui/date_picker_field.h"
 #include "common/ui/grid_table.h"
 #include "common/ui/scrollable_frame.h"
+#include "common/ui/theme.h"
 #include "reports/ui/ledger_frame.h"
 #include "storage/app_paths.h"
 #include "support/model_rows.h"
@@ -28,6 +29,16 @@ void set_inputs(LedgerFrame& frame, const QString& account, const QString& start
     frame.end_date_entry->set_text(end);
 }
 
+// Whether the field is wide enough for its whole text: the text's width plus what the field
+// adds around its text (frame, padding, margins), read off the size the field asks for,
+// which is the width of seventeen "x" plus that.
+bool shows_whole_text(const QLineEdit* edit)
+{
+    const QFontMetrics metrics = edit->fontMetrics();
+    const int around_text = edit->sizeHint().width() - metrics.horizontalAdvance(u'x') * 17;
+    return edit->width() >= metrics.horizontalAdvance(edit->text()) + around_text;
+}
+
 void press(QPushButton* button)
 {
     QTest::mouseClick(button, Qt::LeftButton);
@@ -49,6 +60,47 @@ class TestLedgerFrame : public QObject {
     Q_OBJECT
 
 private slots:
+    // The program's own style sheet is in force, as it is for the user.
+    void initTestCase() { theme::apply(*qApp); }
+
+    void settings_look()
+    {
+        TempBook book;
+        LedgerFrame frame(nullptr, 1);
+        frame.resize(1000, 600);
+        frame.show();
+        QCoreApplication::processEvents();
+
+        // The dates show in Arial at 16 px, in the text the user reads.
+        for (const DatePickerField* field : {frame.start_date_entry, frame.end_date_entry}) {
+            QCOMPARE(field->line_edit()->font().family(), QStringLiteral("Arial"));
+            QCOMPARE(field->line_edit()->font().pixelSize(), 16);
+        }
+        QCOMPARE(frame.account_combo->width(), 200);
+        QCOMPARE(frame.account_combo->accessibleName(), QStringLiteral("勘定科目:"));
+        QCOMPARE(frame.account_combo->lineEdit()->accessibleName(), QStringLiteral("勘定科目:"));
+
+        // Below the inputs, "CSVエクスポート" 10 px from the settings frame's right edge and "表示"
+        // 10 px to the left of it.
+        const auto rect_of = [&frame](const QWidget* widget) {
+            return QRect(widget->mapTo(&frame, QPoint(0, 0)), widget->size());
+        };
+        const QRect settings = rect_of(frame.export_csv_button->parentWidget()->parentWidget());
+        const QRect show = rect_of(frame.show_button);
+        const QRect export_csv = rect_of(frame.export_csv_button);
+        QCOMPARE(export_csv.right(), settings.right() - 10);
+        QCOMPARE(show.right() + 1 + 10, export_csv.left());
+        QCOMPARE(show.top(), export_csv.top());
+        QVERIFY(show.top() > rect_of(frame.end_date_entry).bottom());
+        QCOMPARE(export_csv.bottom(), settings.bottom() - 10);
+
+        // At the narrowest the screen goes, the dates still show whole.
+        frame.resize(100, 600);
+        QCoreApplication::processEvents();
+        for (const DatePickerField* field : {frame.start_date_entry, frame.end_date_entry})
+            QVERIFY(shows_whole_text(field->line_edit()));
+    }
+
     void settings_follow_the_account_list()
     {
         TempBook book;

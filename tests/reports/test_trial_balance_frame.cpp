@@ -1,6 +1,7 @@
 #include "common/ui/date_picker_field.h"
 #include "common/ui/grid_table.h"
 #include "common/ui/scrollable_frame.h"
+#include "common/ui/theme.h"
 #include "reports/ui/trial_balance_frame.h"
 #include "support/model_rows.h"
 #include "support/fake_dialogs.h"
@@ -9,6 +10,7 @@
 #include <QAbstractItemModelTester>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 
@@ -17,6 +19,16 @@ namespace {
 QStringList table_of(const TrialBalanceFrame& frame)
 {
     return model_rows(frame.report_model);
+}
+
+// Whether the field is wide enough for its whole text: the text's width plus what the field
+// adds around its text (frame, padding, margins), read off the size the field asks for,
+// which is the width of seventeen "x" plus that.
+bool shows_whole_text(const QLineEdit* edit)
+{
+    const QFontMetrics metrics = edit->fontMetrics();
+    const int around_text = edit->sizeHint().width() - metrics.horizontalAdvance(u'x') * 17;
+    return edit->width() >= metrics.horizontalAdvance(edit->text()) + around_text;
 }
 
 void generate(TrialBalanceFrame& frame, const QString& end_date)
@@ -35,6 +47,32 @@ class TestTrialBalanceFrame : public QObject {
     Q_OBJECT
 
 private slots:
+    // The program's own style sheet is in force, as it is for the user.
+    void initTestCase() { theme::apply(*qApp); }
+
+    void settings_look()
+    {
+        TempBook book;
+        TrialBalanceFrame frame(nullptr, 1);
+        frame.resize(1000, 600);
+        frame.show();
+        QCoreApplication::processEvents();
+
+        // The dates show at 16 px in the program's own font family, in the text the user reads.
+        for (const DatePickerField* field : {frame.start_date_entry, frame.end_date_entry}) {
+            QCOMPARE(field->line_edit()->font().family(), QApplication::font().family());
+            QCOMPARE(field->line_edit()->font().pixelSize(), 16);
+        }
+        QCOMPARE(frame.result_frame->caption_label()->font().family(), QApplication::font().family());
+        QCOMPARE(frame.result_frame->caption_label()->font().pixelSize(), 18);
+
+        // At the narrowest the screen goes, the dates still show whole.
+        frame.resize(100, 600);
+        QCoreApplication::processEvents();
+        for (const DatePickerField* field : {frame.start_date_entry, frame.end_date_entry})
+            QVERIFY(shows_whole_text(field->line_edit()));
+    }
+
     void starts_empty()
     {
         TempBook book;

@@ -41,6 +41,12 @@ DatePickerField* make_date_field(const QString& accessible_name)
     QFont font(QStringLiteral("Arial"));
     font.setPixelSize(16);
     field->setFont(font);
+    // Under the application's style sheet a widget's font does not reach the widgets inside
+    // it, so the text field that shows the date is given the font itself.
+    field->line_edit()->setFont(font);
+    // Wide enough for a whole date in that font, however narrow the window gets.
+    field->line_edit()->setMinimumWidth(
+        field->line_edit()->fontMetrics().horizontalAdvance(QStringLiteral("0000-00-00")) + 24);
     field->setAccessibleName(accessible_name);
     field->line_edit()->setAccessibleName(accessible_name);
     return field;
@@ -108,13 +114,14 @@ LedgerFrame::LedgerFrame(QWidget* parent, BookId book_id) : QWidget(parent), boo
     account_combo->setEditable(true);
     account_combo->setInsertPolicy(QComboBox::NoInsert);
     account_combo->setFixedWidth(200);
-    account_combo->setAccessibleName(QStringLiteral("勘定科目"));
-    account_combo->lineEdit()->setAccessibleName(QStringLiteral("勘定科目"));
+    auto* account_label = new QLabel(QStringLiteral("勘定科目:"));
+    account_combo->setAccessibleName(account_label->text());
+    account_combo->lineEdit()->setAccessibleName(account_label->text());
     start_date_entry = make_date_field(QStringLiteral("開始日"));
     end_date_entry = make_date_field(QStringLiteral("終了日"));
 
     inputs->addSpacing(10);
-    inputs->addWidget(new QLabel(QStringLiteral("勘定科目:")));
+    inputs->addWidget(account_label);
     inputs->addSpacing(5 + 5);
     inputs->addWidget(account_combo);
     inputs->addSpacing(5 + 20);

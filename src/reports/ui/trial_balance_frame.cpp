@@ -122,6 +122,12 @@ DatePickerField* make_date_field(const QString& accessible_name)
 {
     auto* field = new DatePickerField;
     field->setFont(theme::font_of_size(16));
+    // Under the application's style sheet a widget's font does not reach the widgets inside
+    // it, so the text field that shows the date is given the font itself.
+    field->line_edit()->setFont(field->font());
+    // Wide enough for a whole date in that font, however narrow the window gets.
+    field->line_edit()->setMinimumWidth(
+        field->line_edit()->fontMetrics().horizontalAdvance(QStringLiteral("0000-00-00")) + 24);
     field->setAccessibleName(accessible_name);
     field->line_edit()->setAccessibleName(accessible_name);
     return field;
