@@ -70,6 +70,19 @@ private slots:
         QCOMPARE(field.text(), QStringLiteral("0812-03-04"));
     }
 
+    void field_font_reaches_the_text_box()
+    {
+        DatePickerField field;
+        const int narrow = field.line_edit()->minimumWidth();
+        QFont font = QApplication::font();
+        font.setPixelSize(16);
+        field.setFont(font);
+        QCOMPARE(field.line_edit()->font().pixelSize(), 16);
+        QVERIFY(field.line_edit()->minimumWidth() > narrow);
+        QVERIFY(field.line_edit()->minimumWidth()
+                >= QFontMetrics(field.line_edit()->font()).horizontalAdvance(QStringLiteral("2026-12-16")));
+    }
+
     void calendar_picks_a_date()
     {
         DatePickerField field;

@@ -1,6 +1,8 @@
 #include "common/ui/date_picker_field.h"
 
 #include <QCalendarWidget>
+#include <QEvent>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QLocale>
@@ -28,8 +30,22 @@ DatePickerField::DatePickerField(QWidget* parent) : QWidget(parent)
     connect(m_edit, &QLineEdit::textChanged, this, &DatePickerField::text_changed);
 
     setFocusProxy(m_edit);
-    const int text_width = m_edit->fontMetrics().horizontalAdvance(QStringLiteral("0000-00-00")) + 24;
-    m_edit->setMinimumWidth(text_width);
+    fit_width();
+}
+
+void DatePickerField::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange) {
+        m_edit->setFont(font());
+        fit_width();
+    }
+}
+
+void DatePickerField::fit_width()
+{
+    // Room for a whole date in the field's font, with the frame and padding around it.
+    m_edit->setMinimumWidth(QFontMetrics(m_edit->font()).horizontalAdvance(QStringLiteral("0000-00-00")) + 24);
 }
 
 QString DatePickerField::text() const

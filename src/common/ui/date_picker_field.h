@@ -37,7 +37,12 @@ public slots:
 signals:
     void text_changed(const QString& text);
 
+protected:
+    // The field's font reaches its text box (the style sheet would stop it otherwise).
+    void changeEvent(QEvent* event) override;
+
 private:
+    void fit_width();
     void normalise();
 
     QLineEdit* m_edit;

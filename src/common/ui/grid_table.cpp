@@ -80,7 +80,7 @@ GridTableView::GridTableView(QWidget* parent) : QTableView(parent)
     // The 1 px gaps between cells are grid lines in the frame's own colour.
     setShowGrid(true);
     setGridStyle(Qt::SolidLine);
-    const QString frame = theme::frame_background.name();
+    const QString frame = theme::nested_frame_background.name();
     setStyleSheet(QStringLiteral("QTableView { background: %1; gridline-color: %1; border: none; }"
                                  "QHeaderView::section { background-color: %2; color: black; font-weight: bold;"
                                  " border: none; border-right: 1px solid %1; border-bottom: 1px solid %1;"

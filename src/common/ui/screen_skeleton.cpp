@@ -39,7 +39,7 @@ ScrollableFrame* ScreenSkeleton::add_scrollable_frame(int row, const QString& ca
 QWidget* ScreenSkeleton::add_settings_frame(int row)
 {
     auto* frame = new QWidget;
-    theme::make_panel(frame);
+    theme::make_panel(frame, true);
     place(m_grid, frame, row, 0, pad(20, 10), Qt::AlignTop);
     return frame;
 }

@@ -11,7 +11,7 @@
 
 ScrollableFrame::ScrollableFrame(const QString& caption, QWidget* parent) : QFrame(parent)
 {
-    theme::make_panel(this);
+    theme::make_panel(this, true);
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(6, 6, 6, 6);
     m_layout->setSpacing(6);

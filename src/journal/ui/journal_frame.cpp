@@ -125,7 +125,7 @@ void JournalFrame::add_entry_row(int row, qint64 entry_id, const QString& date, 
     auto* frame = new QWidget;
     frame->setObjectName(QStringLiteral("entry_row"));
     frame->setProperty("entry_id", entry_id);
-    theme::make_panel(frame, true);
+    theme::make_panel(frame);
     auto* grid = new QGridLayout(frame);
     grid->setContentsMargins(5, 5, 5, 5);
     grid->setSpacing(0);
