@@ -492,6 +492,12 @@ private slots:
                                        << failed + "UNIQUE constraint failed: accounts.book_id, accounts.code" << true;
         QTest::newRow("repeated name") << "INSERT INTO accounts VALUES (3, 2, 102, '現金', '資産', NULL)"
                                        << failed + "UNIQUE constraint failed: accounts.book_id, accounts.name" << true;
+        QTest::newRow("two entries with one id")
+            << "ALTER TABLE journal_entries RENAME TO old_entries;"
+               "CREATE TABLE journal_entries (id INTEGER, book_id INTEGER, entry_date TEXT, description TEXT);"
+               "INSERT INTO journal_entries SELECT id, book_id, entry_date, description FROM old_entries;"
+               "INSERT INTO journal_entries VALUES (1, 1, '2024-01-06', '同じ番号')"
+            << failed + "journal_entries テーブルに id 1 の行が複数あります。" << true;
         QTest::newRow("view in place of a table")
             << "ALTER TABLE accounts RENAME TO accounts_data;"
                "CREATE VIEW accounts AS SELECT * FROM accounts_data"
