@@ -1,3 +1,4 @@
+#include "accounts/ui/accounts_frame.h"
 #include "app/ui/app.h"
 #include "bookfile/book_file_export.h"
 #include "bookfile/book_file_import.h"
@@ -326,6 +327,36 @@ private slots:
         QCOMPARE(app.book_selection_combo->itemText(app.book_selection_combo->count() - 1), QStringLiteral("往復"));
         QVERIFY(!app.new_book_button->isEnabled());
         QVERIFY(app.info_label_shown());
+    }
+
+    // Opened when the database has no book left: the no-book panel gives way to the
+    // screen selected last, built for the imported book, and book creation stays open.
+    void opening_into_a_database_without_books()
+    {
+        TempBook db;
+        const QString target = db.file_in_dir(QStringLiteral("戻す.accbook"));
+        make_loose_book_file(target, {});
+        db.exec(QStringLiteral("DELETE FROM books"));
+        App app;
+        app.show();
+        app.accounts_button->click();
+        QVERIFY(!app.current_book_id);
+
+        FakeDialogs fake;
+        fake.answer_file(target);
+        app.open_book_button->click();
+
+        QCOMPARE(fake.summary().last(), QStringLiteral("info|成功|帳簿「ファイル帳簿」を正常にインポートしました。"));
+        const qint64 imported = db.value(QStringLiteral("SELECT id FROM books")).toLongLong();
+        QCOMPARE(app.current_book_id, BookId(imported));
+        QVERIFY(!app.no_book_panel || !app.no_book_panel->isVisible());
+        QVERIFY(app.accounts_frame && app.accounts_frame->isVisible());
+        QCOMPARE(app.accounts_frame->book_id, BookId(imported));
+        QCOMPARE(app.accounts_frame->accounts().size(), 2);
+        QCOMPARE(app.book_selection_combo->count(), 1);
+        QCOMPARE(app.book_selection_combo->currentText(), file_book_name);
+        QVERIFY(app.new_book_button->isEnabled());
+        QVERIFY(!app.info_label_shown());
     }
 
     void opening_an_existing_name_asks_data()
