@@ -169,6 +169,10 @@ Result<BookFileImport> import_book_file(const QString& db_path, const QString& f
                                         const ConfirmReplace& confirm_replace, const BookFileProgress& progress)
 {
     try {
+        // Read and written at once, the application database would lock itself out of
+        // the commit; it holds every book, not one to take in.
+        if (same_file(file_path, db_path))
+            throw Refusal(QStringLiteral("アプリケーションのデータベースファイルは開けません。"));
         SQLite::Database file = open_untrusted(file_path);
         require_plain_tables(file);
 

@@ -479,12 +479,16 @@ private slots:
     // the user had agreed to replace a book of the same name.
     void refused_files_change_nothing_data()
     {
-        QTest::addColumn<QString>("extra"); // SQL after the base rows; "text:" writes a text file instead
+        // SQL after the base rows; "text:" writes a text file instead, "app:" chooses the
+        // application database itself
+        QTest::addColumn<QString>("extra");
         QTest::addColumn<QString>("message");
         QTest::addColumn<bool>("read_name"); // the name was read, so a book of that name is asked about
 
         const QString failed = QStringLiteral("error|インポートエラー|データのインポートに失敗しました: ");
         QTest::newRow("text file") << "text:家計簿メモ\n1,2,3\n" << failed + "file is not a database" << false;
+        QTest::newRow("the application database")
+            << "app:" << failed + "アプリケーションのデータベースファイルは開けません。" << false;
         QTest::newRow("empty books table")
             << "DELETE FROM books"
             << "error|インポートエラー|インポート対象のファイルに帳簿データが見つかりません。" << false;
@@ -542,8 +546,10 @@ private slots:
         QFETCH(bool, read_name);
         for (const bool replace : {false, true}) {
             TempBook db;
-            const QString target = db.file_in_dir(QStringLiteral("file.accbook"));
-            if (extra.startsWith(QLatin1String("text:"))) {
+            QString target = db.file_in_dir(QStringLiteral("file.accbook"));
+            if (extra == QLatin1String("app:")) {
+                target = db.path;
+            } else if (extra.startsWith(QLatin1String("text:"))) {
                 QFile file(target);
                 QVERIFY(file.open(QIODevice::WriteOnly));
                 file.write(extra.mid(5).toUtf8());
