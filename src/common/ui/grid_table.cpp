@@ -135,16 +135,20 @@ void GridTableView::apply_column_widths()
         total += weight;
     if (total <= 0)
         return;
-    // A column whose share would fall below its minimum is held at the minimum and
-    // steps out; the others share what is left by weight, until no share is too small.
+    // A column whose share would fall below its minimum (its own, or the narrowest the
+    // header allows) is held at the minimum and steps out; the others share what is
+    // left by weight, until no share is too small.
     const int count = int(m_weights.size());
+    const auto minimum_of = [this](int column) {
+        return qMax(m_minimum_widths.value(column, 0), horizontalHeader()->minimumSectionSize());
+    };
     QList<bool> held(count, false);
     int width = viewport()->width();
     bool changed = true;
     while (changed && total > 0) {
         changed = false;
         for (int column = 0; column < count; ++column) {
-            const int minimum = m_minimum_widths.value(column, 0);
+            const int minimum = minimum_of(column);
             if (held.at(column) || minimum <= width * m_weights.at(column) / total)
                 continue;
             held[column] = true;
@@ -160,7 +164,7 @@ void GridTableView::apply_column_widths()
     int used = 0;
     for (int column = 0; column < count; ++column) {
         if (held.at(column)) {
-            setColumnWidth(column, m_minimum_widths.value(column));
+            setColumnWidth(column, minimum_of(column));
             continue;
         }
         // The last shared column takes the rounding remainder so the row fills the width exactly.
