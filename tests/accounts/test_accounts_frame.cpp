@@ -271,11 +271,12 @@ private slots:
     {
         TempBook book;
         auto frame = shown_frame(1);
-        frame->resize(420, 400);
+        frame->resize(400, 400);
         QCoreApplication::processEvents();
         const QRect cell = frame->account_table->visualRect(frame->account_model->index(0, 4));
         QVERIFY(cell.contains(frame->edit_button_rect(0)));
         QVERIFY(cell.contains(frame->delete_button_rect(0)));
+        QVERIFY(frame->account_table->viewport()->rect().contains(cell));
         QVERIFY(frame->account_table->columnWidth(1) > frame->account_table->columnWidth(0));
 
         FakeDialogs fake;
