@@ -41,12 +41,6 @@ void remove_database_files(const QString& path)
         QFile::remove(path + QLatin1String(suffix));
 }
 
-bool same_file(const QString& a, const QString& b)
-{
-    std::error_code error;
-    return std::filesystem::equivalent(native_path(a), native_path(b), error) && !error;
-}
-
 qint64 count_entries(SQLite::Database& app, const BookId& book_id)
 {
     SQLite::Statement count(app, "SELECT COUNT(*) FROM journal_entries WHERE book_id = ?");

@@ -110,9 +110,21 @@ void copy_accounts(SQLite::Database& file, SQLite::Database& app, qint64 book_id
     }
 }
 
+// Lines name their entry by id, so two entries sharing an id could not be told apart:
+// the joined read below would merge them into one entry carrying both sets of lines.
+void require_distinct_entry_ids(SQLite::Database& file)
+{
+    SQLite::Statement repeated(file, "SELECT id FROM journal_entries WHERE id IS NOT NULL "
+                                     "GROUP BY id HAVING COUNT(*) > 1 LIMIT 1");
+    if (repeated.executeStep())
+        throw Refusal(QStringLiteral("journal_entries テーブルに id %1 の行が複数あります。")
+                          .arg(text_of(repeated.getColumn(0))));
+}
+
 void copy_entries(SQLite::Database& file, SQLite::Database& app, qint64 book_id,
                   const std::unordered_map<qint64, qint64>& account_id_map, ProgressTicker& ticker)
 {
+    require_distinct_entry_ids(file);
     // One read of every entry with its lines, in entry id order and within an entry in
     // line id order. The file has no index on the lines' entry_id; the join lets SQLite
     // build a temporary one instead of scanning all lines once per entry.
@@ -157,6 +169,10 @@ Result<BookFileImport> import_book_file(const QString& db_path, const QString& f
                                         const ConfirmReplace& confirm_replace, const BookFileProgress& progress)
 {
     try {
+        // Read and written at once, the application database would lock itself out of
+        // the commit; it holds every book, not one to take in.
+        if (same_file(file_path, db_path))
+            throw Refusal(QStringLiteral("アプリケーションのデータベースファイルは開けません。"));
         SQLite::Database file = open_untrusted(file_path);
         require_plain_tables(file);
 

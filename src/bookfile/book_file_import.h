@@ -31,7 +31,8 @@ using ConfirmReplace = std::function<bool(const QString& name)>;
 // A file whose values the application database could not hold faithfully is refused
 // with a message naming the table and the row: an account code or a line amount that is
 // not an integer, or an absent book name, account code, name or category, entry date,
-// line type or amount. On any failure nothing is stored and the error carries the
-// refusal or SQLite's message.
+// line type or amount; so is a file whose entries repeat an id, since their lines could
+// not be told apart, and the application database itself. On any failure nothing is
+// stored and the error carries the refusal or SQLite's message.
 Result<BookFileImport> import_book_file(const QString& db_path, const QString& file_path,
                                         const ConfirmReplace& confirm_replace, const BookFileProgress& progress = {});

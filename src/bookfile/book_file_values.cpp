@@ -1,5 +1,16 @@
 #include "bookfile/book_file_values.h"
 
+#include <filesystem>
+#include <system_error>
+
+bool same_file(const QString& a, const QString& b)
+{
+    std::error_code error;
+    return std::filesystem::equivalent(std::filesystem::path(a.toStdU16String()),
+                                       std::filesystem::path(b.toStdU16String()), error)
+           && !error;
+}
+
 void bind_column(SQLite::Statement& target, int index, const SQLite::Column& value)
 {
     // The storage class must be read before any conversion by a getter.

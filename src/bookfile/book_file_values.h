@@ -6,8 +6,13 @@
 
 #include <SQLiteCpp/SQLiteCpp.h>
 
+#include <QString>
+
 #include <string>
 #include <vector>
+
+// Whether both paths name one existing file (a link, another spelling of the path).
+bool same_file(const QString& a, const QString& b);
 
 // Binds `value` at `index` exactly as it is stored: same storage class, same bytes,
 // NULL stays NULL.

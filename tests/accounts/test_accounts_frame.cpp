@@ -265,6 +265,27 @@ private slots:
         frame->account_window->close();
     }
 
+    // In a narrow window the operations column keeps room for both buttons, so each
+    // stays inside its own cell and answers a click; the other columns give way.
+    void buttons_fit_a_narrow_window()
+    {
+        TempBook book;
+        auto frame = shown_frame(1);
+        frame->resize(400, 400);
+        QCoreApplication::processEvents();
+        const QRect cell = frame->account_table->visualRect(frame->account_model->index(0, 4));
+        QVERIFY(cell.contains(frame->edit_button_rect(0)));
+        QVERIFY(cell.contains(frame->delete_button_rect(0)));
+        QVERIFY(frame->account_table->viewport()->rect().contains(cell));
+        QVERIFY(frame->account_table->columnWidth(1) > frame->account_table->columnWidth(0));
+
+        FakeDialogs fake;
+        click_edit(*frame, 0);
+        QVERIFY(frame->account_window);
+        QCOMPARE(frame->account_window->code_entry->text(), QStringLiteral("101"));
+        frame->account_window->close();
+    }
+
     // The editor opened last is focused instead of opening another, whatever was asked for.
     void one_editor_at_a_time()
     {

@@ -1,3 +1,4 @@
+#include "accounts/ui/accounts_frame.h"
 #include "app/ui/app.h"
 #include "bookfile/book_file_export.h"
 #include "bookfile/book_file_import.h"
@@ -328,6 +329,36 @@ private slots:
         QVERIFY(app.info_label_shown());
     }
 
+    // Opened when the database has no book left: the no-book panel gives way to the
+    // screen selected last, built for the imported book, and book creation stays open.
+    void opening_into_a_database_without_books()
+    {
+        TempBook db;
+        const QString target = db.file_in_dir(QStringLiteral("戻す.accbook"));
+        make_loose_book_file(target, {});
+        db.exec(QStringLiteral("DELETE FROM books"));
+        App app;
+        app.show();
+        app.accounts_button->click();
+        QVERIFY(!app.current_book_id);
+
+        FakeDialogs fake;
+        fake.answer_file(target);
+        app.open_book_button->click();
+
+        QCOMPARE(fake.summary().last(), QStringLiteral("info|成功|帳簿「ファイル帳簿」を正常にインポートしました。"));
+        const qint64 imported = db.value(QStringLiteral("SELECT id FROM books")).toLongLong();
+        QCOMPARE(app.current_book_id, BookId(imported));
+        QVERIFY(!app.no_book_panel || !app.no_book_panel->isVisible());
+        QVERIFY(app.accounts_frame && app.accounts_frame->isVisible());
+        QCOMPARE(app.accounts_frame->book_id, BookId(imported));
+        QCOMPARE(app.accounts_frame->accounts().size(), 2);
+        QCOMPARE(app.book_selection_combo->count(), 1);
+        QCOMPARE(app.book_selection_combo->currentText(), file_book_name);
+        QVERIFY(app.new_book_button->isEnabled());
+        QVERIFY(!app.info_label_shown());
+    }
+
     void opening_an_existing_name_asks_data()
     {
         QTest::addColumn<bool>("replace");
@@ -448,12 +479,16 @@ private slots:
     // the user had agreed to replace a book of the same name.
     void refused_files_change_nothing_data()
     {
-        QTest::addColumn<QString>("extra"); // SQL after the base rows; "text:" writes a text file instead
+        // SQL after the base rows; "text:" writes a text file instead, "app:" chooses the
+        // application database itself
+        QTest::addColumn<QString>("extra");
         QTest::addColumn<QString>("message");
         QTest::addColumn<bool>("read_name"); // the name was read, so a book of that name is asked about
 
         const QString failed = QStringLiteral("error|インポートエラー|データのインポートに失敗しました: ");
         QTest::newRow("text file") << "text:家計簿メモ\n1,2,3\n" << failed + "file is not a database" << false;
+        QTest::newRow("the application database")
+            << "app:" << failed + "アプリケーションのデータベースファイルは開けません。" << false;
         QTest::newRow("empty books table")
             << "DELETE FROM books"
             << "error|インポートエラー|インポート対象のファイルに帳簿データが見つかりません。" << false;
@@ -492,6 +527,12 @@ private slots:
                                        << failed + "UNIQUE constraint failed: accounts.book_id, accounts.code" << true;
         QTest::newRow("repeated name") << "INSERT INTO accounts VALUES (3, 2, 102, '現金', '資産', NULL)"
                                        << failed + "UNIQUE constraint failed: accounts.book_id, accounts.name" << true;
+        QTest::newRow("two entries with one id")
+            << "ALTER TABLE journal_entries RENAME TO old_entries;"
+               "CREATE TABLE journal_entries (id INTEGER, book_id INTEGER, entry_date TEXT, description TEXT);"
+               "INSERT INTO journal_entries SELECT id, book_id, entry_date, description FROM old_entries;"
+               "INSERT INTO journal_entries VALUES (1, 1, '2024-01-06', '同じ番号')"
+            << failed + "journal_entries テーブルに id 1 の行が複数あります。" << true;
         QTest::newRow("view in place of a table")
             << "ALTER TABLE accounts RENAME TO accounts_data;"
                "CREATE VIEW accounts AS SELECT * FROM accounts_data"
@@ -505,8 +546,10 @@ private slots:
         QFETCH(bool, read_name);
         for (const bool replace : {false, true}) {
             TempBook db;
-            const QString target = db.file_in_dir(QStringLiteral("file.accbook"));
-            if (extra.startsWith(QLatin1String("text:"))) {
+            QString target = db.file_in_dir(QStringLiteral("file.accbook"));
+            if (extra == QLatin1String("app:")) {
+                target = db.path;
+            } else if (extra.startsWith(QLatin1String("text:"))) {
                 QFile file(target);
                 QVERIFY(file.open(QIODevice::WriteOnly));
                 file.write(extra.mid(5).toUtf8());

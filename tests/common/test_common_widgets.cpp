@@ -145,6 +145,29 @@ private slots:
         QCOMPARE(view.editTriggers(), QAbstractItemView::NoEditTriggers);
     }
 
+    // A column held at its minimum leaves the rest to the others, still by weight and
+    // still filling the row; once its share is large enough the minimum plays no part.
+    void grid_view_keeps_a_column_minimum()
+    {
+        GridTableModel model({"a", "b", "c"});
+        GridTableView view;
+        view.setModel(&model);
+        view.set_column_weights({1, 3, 1});
+        view.set_column_minimum_width(2, 150);
+        view.resize(500 + view.frameWidth() * 2, 300);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        const int width = view.viewport()->width();
+        QCOMPARE(view.columnWidth(2), 150);
+        QCOMPARE(view.columnWidth(0) + view.columnWidth(1) + view.columnWidth(2), width);
+        QVERIFY(qAbs(view.columnWidth(1) - 3 * view.columnWidth(0)) <= 3);
+
+        view.resize(1000 + view.frameWidth() * 2, 300);
+        QCoreApplication::processEvents();
+        QVERIFY(view.columnWidth(2) > 150);
+        QVERIFY(qAbs(view.columnWidth(2) - view.viewport()->width() / 5) <= 2);
+    }
+
     void skeleton_places_title_and_frames()
     {
         QWidget screen;

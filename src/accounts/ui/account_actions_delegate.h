@@ -31,6 +31,8 @@ public:
     static Button button_at(const QRect& cell, const QPoint& point);
     // The row height the buttons need: their height, the padding above and below and the 1 px gap.
     static int minimum_row_height() { return button_height + 2 * padding_y + 1; }
+    // The cell width the buttons need: both, the gap between them, the padding and the 1 px gap.
+    static int minimum_cell_width() { return 2 * button_width + button_gap + 2 * padding_x + 1; }
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;

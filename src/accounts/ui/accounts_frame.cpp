@@ -35,6 +35,8 @@ AccountsFrame::AccountsFrame(QWidget* parent, BookId book_id) : QWidget(parent),
     account_table->setFocusPolicy(Qt::StrongFocus);
     action_delegate = new AccountActionsDelegate(account_table);
     account_table->setItemDelegateForColumn(operations_column, action_delegate);
+    // However narrow the window, both buttons stay inside their cell, where clicks reach them.
+    account_table->set_column_minimum_width(operations_column, AccountActionsDelegate::minimum_cell_width());
     account_table->verticalHeader()->setDefaultSectionSize(
         qMax(account_table->body_row_height(), AccountActionsDelegate::minimum_row_height()));
     account_list_frame->set_view(account_table);

@@ -107,6 +107,12 @@ void GridTableView::set_column_weights(const QList<int>& weights)
     apply_column_widths();
 }
 
+void GridTableView::set_column_minimum_width(int column, int width)
+{
+    m_minimum_widths[column] = width;
+    apply_column_widths();
+}
+
 void GridTableView::resizeEvent(QResizeEvent* event)
 {
     QTableView::resizeEvent(event);
@@ -129,11 +135,41 @@ void GridTableView::apply_column_widths()
         total += weight;
     if (total <= 0)
         return;
-    const int width = viewport()->width();
+    // A column whose share would fall below its minimum (its own, or the narrowest the
+    // header allows) is held at the minimum and steps out; the others share what is
+    // left by weight, until no share is too small.
+    const int count = int(m_weights.size());
+    const auto minimum_of = [this](int column) {
+        return qMax(m_minimum_widths.value(column, 0), horizontalHeader()->minimumSectionSize());
+    };
+    QList<bool> held(count, false);
+    int width = viewport()->width();
+    bool changed = true;
+    while (changed && total > 0) {
+        changed = false;
+        for (int column = 0; column < count; ++column) {
+            const int minimum = minimum_of(column);
+            if (held.at(column) || minimum <= width * m_weights.at(column) / total)
+                continue;
+            held[column] = true;
+            width -= minimum;
+            total -= m_weights.at(column);
+            changed = true;
+        }
+    }
+    int last_shared = -1;
+    for (int column = 0; column < count; ++column)
+        if (!held.at(column))
+            last_shared = column;
     int used = 0;
-    for (int column = 0; column < m_weights.size(); ++column) {
-        // The last column takes the rounding remainder so the row fills the width exactly.
-        const int size = column + 1 == m_weights.size() ? width - used : width * m_weights.at(column) / total;
+    for (int column = 0; column < count; ++column) {
+        if (held.at(column)) {
+            setColumnWidth(column, minimum_of(column));
+            continue;
+        }
+        // The last shared column takes the rounding remainder so the row fills the width exactly.
+        const int share = total > 0 ? width * m_weights.at(column) / total : 0;
+        const int size = column == last_shared ? width - used : share;
         setColumnWidth(column, qMax(size, 1));
         used += size;
     }

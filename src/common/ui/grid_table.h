@@ -2,6 +2,7 @@
 
 #include <QAbstractTableModel>
 #include <QColor>
+#include <QHash>
 #include <QList>
 #include <QStringList>
 #include <QTableView>
@@ -53,6 +54,9 @@ public:
     // Column widths follow these weights as the view resizes.
     void set_column_weights(const QList<int>& weights);
     const QList<int>& column_weights() const { return m_weights; }
+    // A column that never gets narrower than `width` (for cells holding buttons); when
+    // its share would be smaller, the other columns share the rest by their weights.
+    void set_column_minimum_width(int column, int width);
 
     // Row height for the current font: text height plus 4 px above and below plus the gap.
     int body_row_height() const;
@@ -65,4 +69,5 @@ private:
     void apply_column_widths();
 
     QList<int> m_weights;
+    QHash<int, int> m_minimum_widths;
 };
