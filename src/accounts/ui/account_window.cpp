@@ -51,10 +51,7 @@ AccountWindow::AccountWindow(QWidget* parent, BookId book_id, std::function<void
     layout->addSpacing(10);
 
     form_frame = new QWidget;
-    theme::make_transparent(form_frame);
-    auto* form = new QGridLayout(form_frame);
-    form->setContentsMargins(0, 0, 0, 0);
-    form->setSpacing(0);
+    auto* form = transparent_grid(form_frame);
     form->setColumnStretch(1, 1);
     auto* form_holder = new QWidget;
     theme::make_transparent(form_holder);

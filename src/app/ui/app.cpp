@@ -135,10 +135,7 @@ void App::build_navigation()
     connect(save_book_button, &QPushButton::clicked, this, &App::_on_save_as);
 
     book_management_frame = new QWidget;
-    theme::make_transparent(book_management_frame);
-    m_book_grid = new QGridLayout(book_management_frame);
-    m_book_grid->setContentsMargins(0, 0, 0, 0);
-    m_book_grid->setSpacing(0);
+    m_book_grid = transparent_grid(book_management_frame);
     m_book_grid->setColumnStretch(0, 1);
     place(nav, book_management_frame, 9, 0, pad(20, 20), Qt::AlignBottom | Qt::AlignHCenter);
 

@@ -31,3 +31,12 @@ void destroy_children(QWidget* container)
     for (QWidget* child : children)
         delete child;
 }
+
+QGridLayout* transparent_grid(QWidget* frame)
+{
+    theme::make_transparent(frame);
+    auto* grid = new QGridLayout(frame);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setSpacing(0);
+    return grid;
+}

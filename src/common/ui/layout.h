@@ -13,6 +13,9 @@ class QWidget;
 QWidget* place(QGridLayout* grid, QWidget* widget, int row, int column, QMargins padding,
                Qt::Alignment alignment = {}, int row_span = 1, int column_span = 1);
 
+// Makes `frame` transparent and gives it an empty grid without margins or spacing.
+QGridLayout* transparent_grid(QWidget* frame);
+
 // Destroys every widget inside `container` (its layout stays, emptied).
 void destroy_children(QWidget* container);
 

@@ -9,10 +9,7 @@
 
 ScreenSkeleton::ScreenSkeleton(QWidget* screen, const QString& title) : m_screen(screen)
 {
-    theme::make_transparent(screen);
-    m_grid = new QGridLayout(screen);
-    m_grid->setContentsMargins(0, 0, 0, 0);
-    m_grid->setSpacing(0);
+    m_grid = transparent_grid(screen);
     m_grid->setColumnStretch(0, 1);
 
     m_top_frame = new QWidget;

@@ -45,10 +45,7 @@ QWidget* ScrollableFrame::content()
         m_scroll->setWidgetResizable(true);
         m_scroll->setFrameShape(QFrame::NoFrame);
         m_content = new QWidget;
-        theme::make_transparent(m_content);
-        auto* grid = new QGridLayout(m_content);
-        grid->setContentsMargins(0, 0, 0, 0);
-        grid->setSpacing(0);
+        auto* grid = transparent_grid(m_content);
         grid->setColumnStretch(0, 1);
         grid->setAlignment(Qt::AlignTop);
         m_scroll->setWidget(m_content);

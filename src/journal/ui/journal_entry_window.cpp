@@ -28,10 +28,7 @@ JournalEntryRow::JournalEntryRow(ScrollableFrame* master, const QStringList& acc
       on_amount_change_callback(std::move(on_amount_change_callback))
 {
     frame = new QWidget;
-    theme::make_transparent(frame);
-    auto* grid = new QGridLayout(frame);
-    grid->setContentsMargins(0, 0, 0, 0);
-    grid->setSpacing(0);
+    auto* grid = transparent_grid(frame);
     grid->setColumnStretch(0, 4);
     grid->setColumnStretch(1, 2);
     grid->setColumnStretch(2, 0);
@@ -130,10 +127,7 @@ JournalEntryWindow::JournalEntryWindow(QWidget* parent, QStringList account_list
     place(grid, label, 0, 0, pad(0, 10), Qt::AlignCenter, 1, 2);
 
     auto* form = new QWidget;
-    theme::make_transparent(form);
-    auto* form_grid = new QGridLayout(form);
-    form_grid->setContentsMargins(0, 0, 0, 0);
-    form_grid->setSpacing(0);
+    auto* form_grid = transparent_grid(form);
     form_grid->setColumnStretch(1, 1);
     form_grid->setRowStretch(2, 1);
     place(grid, form, 1, 0, pad(20, 5), {}, 1, 2);
@@ -156,10 +150,7 @@ JournalEntryWindow::JournalEntryWindow(QWidget* parent, QStringList account_list
     place(form_grid, desc_entry, 1, 1, pad(10, 5), Qt::AlignVCenter);
 
     auto* container = new QWidget;
-    theme::make_transparent(container);
-    auto* container_grid = new QGridLayout(container);
-    container_grid->setContentsMargins(0, 0, 0, 0);
-    container_grid->setSpacing(0);
+    auto* container_grid = transparent_grid(container);
     container_grid->setColumnStretch(0, 1);
     container_grid->setColumnStretch(1, 1);
     container_grid->setRowStretch(0, 1);

@@ -52,10 +52,7 @@ JournalFrame::JournalFrame(QWidget* parent, BookId book_id) : QWidget(parent), b
     journal_list_frame->content_grid()->setVerticalSpacing(10);
 
     auto* pagination_frame = new QWidget;
-    theme::make_transparent(pagination_frame);
-    auto* pagination = new QGridLayout(pagination_frame);
-    pagination->setContentsMargins(0, 0, 0, 0);
-    pagination->setSpacing(0);
+    auto* pagination = transparent_grid(pagination_frame);
     pagination->setColumnStretch(1, 1);
     prev_button = new QPushButton(QStringLiteral("< 前へ"));
     prev_button->setFixedWidth(100);
