@@ -7,6 +7,7 @@
 #include "support/fake_dialogs.h"
 #include "support/temp_book.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDate>
 #include <QLabel>
@@ -194,6 +195,38 @@ private slots:
                  QStringList({"error|入力エラー|借方と貸方にそれぞれ少なくとも1つの明細を入力してください。"}));
         QCOMPARE(balance(editor), QStringLiteral("貸借不一致 - 差額:  301|red"));
         QVERIFY(!editor.closed());
+    }
+
+    void tab_follows_the_form()
+    {
+        TempBook book;
+        Editor editor;
+        QVERIFY(QTest::qWaitForWindowActive(editor.window));
+        editor.window->add_debit_button->click();  // a row added later joins the order in place
+        QCoreApplication::processEvents();
+        const auto focused_after_tab = [](QWidget* from) {
+            from->setFocus();
+            QTest::keyClick(from, Qt::Key_Tab);
+            QWidget* now = QApplication::focusWidget();
+            // An editable combo box takes focus through its text field.
+            if (now && qobject_cast<QComboBox*>(now->parentWidget()))
+                now = now->parentWidget();
+            return now;
+        };
+        JournalEntryWindow* w = editor.window;
+        QCOMPARE(focused_after_tab(w->desc_entry), static_cast<QWidget*>(debit_row(editor, 0)->account_combo));
+        QCOMPARE(focused_after_tab(debit_row(editor, 0)->account_combo->lineEdit()),
+                 static_cast<QWidget*>(debit_row(editor, 0)->amount_entry));
+        QCOMPARE(focused_after_tab(debit_row(editor, 0)->remove_button),
+                 static_cast<QWidget*>(debit_row(editor, 1)->account_combo));
+        QCOMPARE(focused_after_tab(debit_row(editor, 1)->remove_button), static_cast<QWidget*>(w->add_debit_button));
+        QCOMPARE(focused_after_tab(w->add_debit_button), static_cast<QWidget*>(credit_row(editor, 0)->account_combo));
+        QCOMPARE(focused_after_tab(w->add_credit_button), static_cast<QWidget*>(w->save_button));
+        // Shift+Tab walks back.
+        debit_row(editor, 1)->amount_entry->setFocus();
+        QTest::keyClick(debit_row(editor, 1)->amount_entry, Qt::Key_Backtab, Qt::ShiftModifier);
+        QWidget* back = QApplication::focusWidget();
+        QVERIFY(back == debit_row(editor, 1)->account_combo || back == debit_row(editor, 1)->account_combo->lineEdit());
     }
 
     void failed_checks_keep_the_window_as_typed_data()

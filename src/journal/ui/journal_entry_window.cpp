@@ -11,6 +11,7 @@
 #include "journal/journal_store.h"
 #include "storage/app_paths.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QLabel>
@@ -260,6 +261,41 @@ void JournalEntryWindow::clear_rows()
         row->destroy();
     debit_rows.clear();
     credit_rows.clear();
+}
+
+QList<QWidget*> JournalEntryWindow::tab_chain() const
+{
+    QList<QWidget*> chain = {date_entry->line_edit(), desc_entry};
+    const auto add_side = [&chain](const std::vector<std::unique_ptr<JournalEntryRow>>& rows, QPushButton* add) {
+        for (const auto& row : rows)
+            chain << row->account_combo << row->amount_entry << row->remove_button;
+        chain << add;
+    };
+    add_side(debit_rows, add_debit_button);
+    add_side(credit_rows, add_credit_button);
+    chain << save_button;
+    return chain;
+}
+
+bool JournalEntryWindow::focusNextPrevChild(bool next)
+{
+    const QList<QWidget*> chain = tab_chain();
+    qsizetype at = -1;
+    for (QWidget* focused = QApplication::focusWidget(); focused && at < 0; focused = focused->parentWidget()) {
+        at = chain.indexOf(focused);
+        if (focused == this)
+            break;
+    }
+    if (at < 0)
+        return QWidget::focusNextPrevChild(next);
+    for (qsizetype step = 1; step < chain.size(); ++step) {
+        QWidget* candidate = chain.at((at + (next ? step : -step) + chain.size()) % chain.size());
+        if (candidate->isEnabled() && candidate->isVisible()) {
+            candidate->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return true;
+        }
+    }
+    return true;
 }
 
 void JournalEntryWindow::_update_balance_status()

@@ -91,5 +91,14 @@ private:
                              const QString& account_str, const QString& amount);
     void remove_row(std::vector<std::unique_ptr<JournalEntryRow>>& rows, JournalEntryRow* row);
     void clear_rows();
+    // The widgets Tab walks through, in the form's order: date, description, each debit
+    // row, its add button, each credit row, its add button, save. Rows are added at any
+    // time, so the order is computed when Tab is pressed.
+    QList<QWidget*> tab_chain() const;
+
+protected:
+    bool focusNextPrevChild(bool next) override;
+
+private:
     QWidget* build_section(const QString& caption, ScrollableFrame*& scroll_frame, QPushButton*& add_button);
 };
