@@ -33,6 +33,12 @@ DatePickerField::DatePickerField(QWidget* parent) : QWidget(parent)
     fit_width();
 }
 
+void DatePickerField::set_accessible_name(const QString& name)
+{
+    setAccessibleName(name);
+    m_edit->setAccessibleName(name);
+}
+
 void DatePickerField::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);

@@ -25,6 +25,8 @@ public:
     void set_date(const QDate& date);
 
     QLineEdit* line_edit() const { return m_edit; }
+    // The name screen readers announce, for the field and its text box.
+    void set_accessible_name(const QString& name);
     QToolButton* drop_down_button() const { return m_button; }
 
     // Reads typed date text; nothing when it is not a valid date.

@@ -37,8 +37,9 @@ void ScrollableFrame::set_caption(const QString& caption)
 QWidget* ScrollableFrame::content()
 {
     if (!m_content) {
-        if (m_view) {
-            delete m_view;
+        if (m_view_holder) {
+            delete m_view_holder;
+            m_view_holder = nullptr;
             m_view = nullptr;
         }
         m_scroll = new QScrollArea(this);
@@ -84,7 +85,14 @@ void ScrollableFrame::set_view(QWidget* view)
         m_scroll = nullptr;
         m_content = nullptr;
     }
-    delete m_view;
+    delete m_view_holder;
+    // The view sits in a holder that always fills the body, so the caption stays on top
+    // even while the view is hidden.
+    m_view_holder = new QWidget(this);
+    theme::make_transparent(m_view_holder);
+    auto* layout = new QVBoxLayout(m_view_holder);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(view);
     m_view = view;
-    m_layout->addWidget(view, 1);
+    m_layout->addWidget(m_view_holder, 1);
 }

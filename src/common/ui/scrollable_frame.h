@@ -29,6 +29,7 @@ public:
     int scroll_position() const;
 
     // Puts `view` in the body in place of the scrolled widget; the frame takes ownership.
+    // The body keeps its place while the view is hidden.
     void set_view(QWidget* view);
     QWidget* view() const { return m_view; }
 
@@ -38,4 +39,5 @@ private:
     QScrollArea* m_scroll = nullptr;
     QWidget* m_content = nullptr;
     QWidget* m_view = nullptr;
+    QWidget* m_view_holder = nullptr;
 };

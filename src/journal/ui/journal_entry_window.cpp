@@ -140,8 +140,7 @@ JournalEntryWindow::JournalEntryWindow(QWidget* parent, QStringList account_list
     date_font.setFamilies({QStringLiteral("Arial"), date_font.family()});
     date_entry->setFont(date_font);
     date_entry->setMinimumWidth(date_entry->fontMetrics().averageCharWidth() * 18);
-    date_entry->setAccessibleName(date_label->text());
-    date_entry->line_edit()->setAccessibleName(date_label->text());
+    date_entry->set_accessible_name(date_label->text());
     place(form_grid, date_entry, 0, 1, pad(10, 5), Qt::AlignVCenter);
 
     auto* desc_label = new QLabel(QStringLiteral("摘要:"));

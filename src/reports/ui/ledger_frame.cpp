@@ -41,14 +41,7 @@ DatePickerField* make_date_field(const QString& accessible_name)
     QFont font(QStringLiteral("Arial"));
     font.setPixelSize(16);
     field->setFont(font);
-    // Under the application's style sheet a widget's font does not reach the widgets inside
-    // it, so the text field that shows the date is given the font itself.
-    field->line_edit()->setFont(font);
-    // Wide enough for a whole date in that font, however narrow the window gets.
-    field->line_edit()->setMinimumWidth(
-        field->line_edit()->fontMetrics().horizontalAdvance(QStringLiteral("0000-00-00")) + 24);
-    field->setAccessibleName(accessible_name);
-    field->line_edit()->setAccessibleName(accessible_name);
+    field->set_accessible_name(accessible_name);
     return field;
 }
 
@@ -156,14 +149,7 @@ LedgerFrame::LedgerFrame(QWidget* parent, BookId book_id) : QWidget(parent), boo
     ledger_view = new GridTableView;
     ledger_view->setModel(ledger_model);
     ledger_view->setAccessibleName(QStringLiteral("取引履歴"));
-    // The table sits in a holder that keeps the frame's body filled while the table is hidden,
-    // so the caption stays on top of an empty frame.
-    auto* holder = new QWidget;
-    theme::make_transparent(holder);
-    auto* holder_layout = new QVBoxLayout(holder);
-    holder_layout->setContentsMargins(0, 0, 0, 0);
-    holder_layout->addWidget(ledger_view);
-    result_frame->set_view(holder);
+    result_frame->set_view(ledger_view);
     ledger_view->hide();
 
     const QStringList labels = load_accounts_from_db();

@@ -122,14 +122,7 @@ DatePickerField* make_date_field(const QString& accessible_name)
 {
     auto* field = new DatePickerField;
     field->setFont(theme::font_of_size(16));
-    // Under the application's style sheet a widget's font does not reach the widgets inside
-    // it, so the text field that shows the date is given the font itself.
-    field->line_edit()->setFont(field->font());
-    // Wide enough for a whole date in that font, however narrow the window gets.
-    field->line_edit()->setMinimumWidth(
-        field->line_edit()->fontMetrics().horizontalAdvance(QStringLiteral("0000-00-00")) + 24);
-    field->setAccessibleName(accessible_name);
-    field->line_edit()->setAccessibleName(accessible_name);
+    field->set_accessible_name(accessible_name);
     return field;
 }
 
@@ -167,14 +160,7 @@ TrialBalanceFrame::TrialBalanceFrame(QWidget* parent, BookId book_id) : QWidget(
     report_view->setModel(report_model);
     report_view->setItemDelegate(new MarginDelegate(&m_row_margins, report_view));
     report_view->setAccessibleName(QStringLiteral("試算表"));
-    // The table sits in a holder that keeps the frame's body filled while the table is hidden,
-    // so the caption stays on top of an empty frame.
-    auto* holder = new QWidget;
-    theme::make_transparent(holder);
-    auto* holder_layout = new QVBoxLayout(holder);
-    holder_layout->setContentsMargins(0, 0, 0, 0);
-    holder_layout->addWidget(report_view);
-    result_frame->set_view(holder);
+    result_frame->set_view(report_view);
     report_view->hide();
 
     connect(show_button, &QPushButton::clicked, this, &TrialBalanceFrame::generate_trial_balance);
