@@ -4,7 +4,6 @@
 
 #include "accounts/account_store.h"
 #include "accounts/ui/accounts_frame.h"
-#include "storage/app_paths.h"
 #include "storage/database_init.h"
 
 #include <QDir>
@@ -28,13 +27,10 @@ qint64 account_id_of(const QString& path, qint64 code)
 // Builds the screen as the main window does, reading every account of the book.
 void open_screen(benchmark::State& state, const QString& path)
 {
-    const QString previous = DB_PATH;
-    DB_PATH = path;
     for (auto _ : state) {
-        AccountsFrame frame(nullptr, 1);
+        AccountsFrame frame(nullptr, path, 1);
         benchmark::DoNotOptimize(frame.accounts().size());
     }
-    DB_PATH = previous;
 }
 
 void open_screen_of_book(benchmark::State& state, qint64 entries)

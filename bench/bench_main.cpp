@@ -2,7 +2,6 @@
 
 #include "book_generator.h"
 #include "common/ui/theme.h"
-#include "storage/app_paths.h"
 
 #include <QApplication>
 #include <QDir>

@@ -6,7 +6,6 @@
 #include "journal/journal_csv.h"
 #include "journal/journal_store.h"
 #include "journal/ui/journal_frame.h"
-#include "storage/app_paths.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -58,9 +57,9 @@ void journal_page(benchmark::State& state, qint64 entries, Page which)
 // layout and the first paint.
 void journal_frame(benchmark::State& state, qint64 entries)
 {
-    DB_PATH = bench_database(entries);
+    const QString path = bench_database(entries);
     for (auto _ : state) {
-        auto* frame = new JournalFrame(nullptr, 1);
+        auto* frame = new JournalFrame(nullptr, path, 1);
         frame->resize(1000, 700);
         frame->show();
         QCoreApplication::processEvents();

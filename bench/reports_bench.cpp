@@ -10,7 +10,6 @@
 #include "reports/trial_balance_data.h"
 #include "reports/ui/ledger_frame.h"
 #include "reports/ui/trial_balance_frame.h"
-#include "storage/app_paths.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -43,9 +42,9 @@ void ledger_data(benchmark::State& state, qint64 entries, Period period)
 // What the user waits for: the screen is built, "表示" is pressed and the table painted.
 void ledger_screen(benchmark::State& state, qint64 entries, Period period)
 {
-    DB_PATH = bench_database(entries);
+    const QString path = bench_database(entries);
     for (auto _ : state) {
-        LedgerFrame frame(nullptr, 1);
+        LedgerFrame frame(nullptr, path, 1);
         frame.resize(1100, 800);
         frame.show();
         frame.account_combo->setEditText(BUSIEST);
@@ -74,9 +73,9 @@ void trial_balance_data(benchmark::State& state, qint64 entries)
 
 void trial_balance_screen(benchmark::State& state, qint64 entries)
 {
-    DB_PATH = bench_database(entries);
+    const QString path = bench_database(entries);
     for (auto _ : state) {
-        TrialBalanceFrame frame(nullptr, 1);
+        TrialBalanceFrame frame(nullptr, path, 1);
         frame.resize(1100, 800);
         frame.show();
         frame.end_date_entry->set_text(QStringLiteral("2024-12-31"));

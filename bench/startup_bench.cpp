@@ -5,7 +5,6 @@
 #include "app/book_store.h"
 #include "app/ui/app.h"
 #include "journal/ui/journal_frame.h"
-#include "storage/app_paths.h"
 #include "storage/database_init.h"
 
 #include <QDir>
@@ -56,9 +55,9 @@ void book_list(benchmark::State& state, qint64 entries)
 // What the user waits for at start-up: the whole main window with its first screen.
 void main_window(benchmark::State& state, qint64 entries)
 {
-    DB_PATH = bench_database(entries);
+    const QString path = bench_database(entries);
     for (auto _ : state) {
-        App window;
+        App window(path);
         benchmark::DoNotOptimize(window.journal_frame.data());
     }
 }

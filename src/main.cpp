@@ -24,7 +24,7 @@ int main(int argc, char* argv[])
         return 1;
 
     theme::apply(app);
-    App window;
+    App window(DB_PATH);
     window.show();
     return QApplication::exec();
 }

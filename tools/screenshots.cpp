@@ -13,7 +13,6 @@
 #include "journal/ui/journal_frame.h"
 #include "reports/ui/ledger_frame.h"
 #include "reports/ui/trial_balance_frame.h"
-#include "storage/app_paths.h"
 #include "storage/database_init.h"
 
 #include <QApplication>
@@ -57,18 +56,18 @@ int main(int argc, char** argv)
     QDir().mkpath(output_dir);
 
     QTemporaryDir data;
-    DB_PATH = QDir(data.path()).filePath(QStringLiteral("accounting.db"));
+    const QString db_path = QDir(data.path()).filePath(QStringLiteral("accounting.db"));
     try {
         GeneratorOptions options;
         options.entries = 180;
-        create_generated_database(DB_PATH, options);
+        create_generated_database(db_path, options);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "sample book: %s\n", error.what());
         return 1;
     }
 
     {
-        App window;
+        App window(db_path);
         show(&window);
         save(&window, QStringLiteral("main_window"));
         window.ledger_button->click();
@@ -115,7 +114,7 @@ int main(int argc, char** argv)
 
     // The journal screen on its own, its second page, and the entry editor new and editing.
     {
-        JournalFrame journal(nullptr, 1);
+        JournalFrame journal(nullptr, db_path, 1);
         journal.resize(1000, 760);
         show(&journal);
         save(&journal, QStringLiteral("journal"));
@@ -145,8 +144,8 @@ int main(int argc, char** argv)
 
     // No book at all: the no-book panel.
     {
-        delete_book(DB_PATH, 1);
-        App window;
+        delete_book(db_path, 1);
+        App window(db_path);
         show(&window);
         save(&window, QStringLiteral("no_book"));
     }

@@ -1,5 +1,6 @@
 #include "accounts/ui/account_window.h"
 #include "support/fake_dialogs.h"
+#include "storage/app_paths.h"
 #include "support/temp_book.h"
 
 #include <QComboBox>
@@ -18,7 +19,7 @@ struct Editor {
     Editor(BookId book_id, std::optional<qint64> account_id = std::nullopt)
     {
         window = new AccountWindow(
-            nullptr, book_id, [this] { ++refreshes; }, account_id);
+            nullptr, DB_PATH, book_id, [this] { ++refreshes; }, account_id);
         window->setWindowModality(Qt::ApplicationModal);
         window->show();
     }

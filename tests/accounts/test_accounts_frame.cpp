@@ -6,6 +6,7 @@
 #include "common/ui/theme.h"
 #include "support/console_capture.h"
 #include "support/fake_dialogs.h"
+#include "storage/app_paths.h"
 #include "support/temp_book.h"
 
 #include <QApplication>
@@ -26,7 +27,7 @@ const QString deleted_message = QStringLiteral("info|成功|勘定科目を削�
 
 std::unique_ptr<AccountsFrame> shown_frame(BookId book_id)
 {
-    auto frame = std::make_unique<AccountsFrame>(nullptr, book_id);
+    auto frame = std::make_unique<AccountsFrame>(nullptr, DB_PATH, book_id);
     frame->resize(1000, 600);
     frame->show();
     QCoreApplication::processEvents();

@@ -63,7 +63,7 @@ private slots:
     void window_and_navigation_column()
     {
         TempBook book;
-        App app;
+        App app(book.path);
         app.show();
         QCOMPARE(app.windowTitle(), QString::fromUtf8("Teverin（個人農家・農業所得向け）"));
         QCOMPARE(app.size(), QSize(1024, 650));
@@ -111,7 +111,7 @@ private slots:
         book.add_book_with_chart("第二帳簿");
         book.exec("UPDATE books SET name = 'あ' WHERE id = 1");  // names do not order the list, ids do
         ConsoleCapture console;
-        App app;
+        App app(book.path);
         app.show();
         QCOMPARE(app.current_book_id, BookId(1));
         QCOMPARE(app.current_book_name, QString::fromUtf8("あ"));
@@ -129,7 +129,7 @@ private slots:
         TempBook book;
         book.exec("DELETE FROM books");
         ConsoleCapture console;
-        App app;
+        App app(book.path);
         app.show();
         QCOMPARE(console.lines(), QStringList{QString::fromUtf8("利用可能な帳簿が見つかりません。")});
         QVERIFY(!app.current_book_id);
@@ -159,7 +159,7 @@ private slots:
         file.write("this is not a database");
         file.close();
         ConsoleCapture console;
-        App app;
+        App app(book.path);
         QVERIFY(!app.current_book_id);
         QVERIFY(!console.lines().isEmpty());
         for (const QString& line : console.lines())
@@ -171,7 +171,7 @@ private slots:
     void screens_are_rebuilt_when_selected()
     {
         TempBook book;
-        App app;
+        App app(book.path);
         app.show();
         const QList<QPair<QPushButton*, QString>> keys = {{app.ledger_button, "ledger"},
                                                           {app.trial_balance_button, "trial_balance"},
@@ -208,7 +208,7 @@ private slots:
     {
         TempBook book;
         const qint64 second = book.add_book_with_chart("第二帳簿");
-        App app;
+        App app(book.path);
         app.show();
         app.trial_balance_button->click();
         QPointer<TrialBalanceFrame> before = app.trial_balance_frame;
@@ -238,7 +238,7 @@ private slots:
     {
         TempBook book;
         FakeDialogs fake;
-        App app;
+        App app(book.path);
         app.show();
         app.accounts_button->click();
         QVERIFY(app.new_book_button->isEnabled());
@@ -291,7 +291,7 @@ private slots:
         QFETCH(QStringList, messages);
         TempBook book;
         FakeDialogs fake;
-        App app;
+        App app(book.path);
         fake.answer_text(answer.isValid() ? std::optional<QString>(answer.toString()) : std::nullopt);
         app.create_new_book();
         QCOMPARE(fake.summary().mid(1), messages);
@@ -304,7 +304,7 @@ private slots:
     {
         TempBook book;
         FakeDialogs fake;
-        App app;
+        App app(book.path);
         // A trigger makes the chart's insert fail half-way.
         book.exec("CREATE TRIGGER refuse AFTER INSERT ON accounts WHEN NEW.code = 301 "
                   "BEGIN SELECT RAISE(ABORT, 'refused'); END");
@@ -325,7 +325,7 @@ private slots:
         book.add_entry(1, "2025-01-10", "売上", {{"debit", 101, 800}, {"credit", 401, 800}});
         book.add_entry(second, "2025-01-11", "売上", {{"debit", 101, 300}, {"credit", 401, 300}});
         FakeDialogs fake;
-        App app;
+        App app(book.path);
         app.show();
         app.ledger_button->click();
         QVERIFY(!app.new_book_button->isEnabled());
@@ -363,7 +363,7 @@ private slots:
         TempBook book;
         book.add_entry(1, "2025-01-10", "売上", {{"debit", 101, 800}, {"credit", 401, 800}});
         FakeDialogs fake;
-        App app;
+        App app(book.path);
         app.show();
         app.trial_balance_button->click();
         QPointer<TrialBalanceFrame> screen = app.trial_balance_frame;
@@ -384,7 +384,7 @@ private slots:
     {
         TempBook book;
         FakeDialogs fake;
-        App app;
+        App app(book.path);
         app.show();
         app.accounts_button->click();
 
@@ -424,7 +424,7 @@ private slots:
         book.add_book_with_chart("二");
         book.add_book_with_chart("三");  // as an opened book file can bring
         FakeDialogs fake;
-        App app;
+        App app(book.path);
         app.show();
         QVERIFY(!app.new_book_button->isEnabled());
         QVERIFY(app.info_label_shown());
@@ -443,7 +443,7 @@ private slots:
     {
         TempBook book;
         book.add_book_with_chart("二");
-        App app;
+        App app(book.path);
         app.show();
         QVERIFY(QTest::qWaitForWindowExposed(&app));
         QVERIFY(!app.info_tooltip->tooltip_window);
@@ -480,7 +480,7 @@ private slots:
     void book_list_errors_go_to_the_console()
     {
         TempBook book;
-        App app;
+        App app(book.path);
         QFile::remove(book.path);
         ConsoleCapture console;
         QCOMPARE(app.load_books_for_dropdown(), QStringList());

@@ -121,7 +121,7 @@ private slots:
     {
         TempBook db;
         const qint64 book = fill_sample_book(db, QStringLiteral("保存する帳簿"));
-        App app;
+        App app(db.path);
         app.book_selection_combo->setEditText(QStringLiteral("保存する帳簿"));
         app.switch_book(QStringLiteral("保存する帳簿"));
         const QStringList before = database_snapshot(db);
@@ -176,7 +176,7 @@ private slots:
     {
         TempBook db;
         db.exec(QStringLiteral("DELETE FROM books"));
-        App app;
+        App app(db.path);
         QVERIFY(!app.current_book_id);
         const QString target = db.file_in_dir(QStringLiteral("空.accbook"));
         FakeDialogs fake;
@@ -213,7 +213,7 @@ private slots:
         db.add_entry(1, QStringLiteral("2024-04-01"), QStringLiteral("新しい仕訳"),
                      {{"debit", 101, 9}, {"credit", 401, 9}});
 
-        App app;
+        App app(db.path);
         FakeDialogs fake;
         fake.answer_file(target);
         app.save_book_button->click();
@@ -243,7 +243,7 @@ private slots:
         QFETCH(QString, error);
         TempBook db;
         db.add_entry(1, QStringLiteral("2024-04-01"), QStringLiteral("仕訳"), {{"debit", 101, 9}});
-        App app;
+        App app(db.path);
         QString target = db.file_in_dir(QStringLiteral("既存.accbook"));
         make_loose_book_file(target, {});
         if (failure == QLatin1String("unreadable")) {
@@ -251,7 +251,7 @@ private slots:
             QVERIFY(garbage.open(QIODevice::WriteOnly));
             garbage.write(QByteArray(4096, 'x'));
             garbage.close();
-            DB_PATH = garbage.fileName();
+            app.db_path = garbage.fileName();
         } else if (failure == QLatin1String("database")) {
             target = db.path;
         } else {
@@ -274,7 +274,7 @@ private slots:
     void cancelled_dialogs_print_a_line()
     {
         TempBook db;
-        App app;
+        App app(db.path);
         const QStringList before = database_snapshot(db);
         FakeDialogs fake;
         ConsoleCapture console;
@@ -305,7 +305,7 @@ private slots:
         db.add_empty_book(QStringLiteral("三冊目の前"));
         const QByteArray digest = file_digest(target);
 
-        App app;
+        App app(db.path);
         FakeDialogs fake;
         fake.answer_file(target);
         QVariant current_during_message;
@@ -337,7 +337,7 @@ private slots:
         const QString target = db.file_in_dir(QStringLiteral("戻す.accbook"));
         make_loose_book_file(target, {});
         db.exec(QStringLiteral("DELETE FROM books"));
-        App app;
+        App app(db.path);
         app.show();
         app.accounts_button->click();
         QVERIFY(!app.current_book_id);
@@ -377,7 +377,7 @@ private slots:
         make_loose_book_file(target, {});
         const qint64 existing = db.add_book_with_chart(file_book_name);
         db.add_entry(existing, QStringLiteral("2020-01-01"), QStringLiteral("置き換えられる"), {{"debit", 101, 1}});
-        App app;
+        App app(db.path);
         if (current)
             app.switch_book(file_book_name);
         const BookId current_before = app.current_book_id;
@@ -463,7 +463,7 @@ private slots:
         const QString target = db.file_in_dir(QStringLiteral("file.accbook"));
         make_loose_book_file(target, extra);
         const QByteArray digest = file_digest(target);
-        App app;
+        App app(db.path);
         FakeDialogs fake;
         fake.answer_file(target);
         app.open_book_button->click();
@@ -561,7 +561,7 @@ private slots:
                 db.add_entry(existing, QStringLiteral("2020-01-01"), QStringLiteral("残るべき仕訳"),
                              {{"debit", 101, 1}, {"credit", 401, 1}});
             }
-            App app;
+            App app(db.path);
             const QStringList before = database_snapshot(db);
             FakeDialogs fake;
             fake.answer_file(target);

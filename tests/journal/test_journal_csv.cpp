@@ -2,6 +2,7 @@
 #include "journal/ui/journal_frame.h"
 
 #include "support/fake_dialogs.h"
+#include "storage/app_paths.h"
 #include "support/temp_book.h"
 
 #include <QDir>
@@ -114,7 +115,7 @@ private slots:
         QFETCH(QStringList, boxes);
         TempBook book;
         book.add_entry(1, "2024-01-01", QStringLiteral("売上"), {{"debit", 101, 9}, {"credit", 401, 9}});
-        JournalFrame frame(nullptr, 1);
+        JournalFrame frame(nullptr, DB_PATH, 1);
         QVERIFY(frame.export_button->isEnabled());
 
         FakeDialogs fake;
@@ -152,7 +153,7 @@ private slots:
     {
         QFETCH(BookId, book_id);
         TempBook book;
-        JournalFrame frame(nullptr, book_id);
+        JournalFrame frame(nullptr, DB_PATH, book_id);
         QVERIFY(!frame.export_button->isEnabled());
         FakeDialogs fake;
         frame.export_to_csv();

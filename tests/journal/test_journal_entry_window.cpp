@@ -24,7 +24,7 @@ struct Editor {
     explicit Editor(std::optional<qint64> entry_id = std::nullopt)
     {
         window = new JournalEntryWindow(
-            nullptr, load_account_labels(DB_PATH, 1).value(), 1, [this] { ++refreshes; }, entry_id);
+            nullptr, DB_PATH, load_account_labels(DB_PATH, 1).value(), 1, [this] { ++refreshes; }, entry_id);
         window->setWindowModality(Qt::ApplicationModal);
         window->show();
     }
@@ -400,10 +400,8 @@ private slots:
         QFETCH(bool, database_missing);
         TempBook book;
         const QStringList labels = load_account_labels(book.path, 1).value();
-        if (database_missing)
-            DB_PATH = book.file_in_dir("missing.db");
         FakeDialogs fake;
-        JournalEntryWindow window(nullptr, labels, 1, {}, 42);
+        JournalEntryWindow window(nullptr, database_missing ? book.file_in_dir("missing.db") : book.path, labels, 1, {}, 42);
         QTEST(fake.summary().join(u'\n'), "box");
         QVERIFY(window.debit_rows.empty());
         QVERIFY(window.credit_rows.empty());

@@ -76,7 +76,7 @@ private slots:
     {
         TempBook book;
         add_entries(book, 3);
-        JournalFrame frame(nullptr, std::nullopt);
+        JournalFrame frame(nullptr, DB_PATH, std::nullopt);
         QVERIFY(!frame.new_entry_button->isEnabled());
         QVERIFY(!frame.export_button->isEnabled());
         QCOMPARE(paging_state(frame), QStringLiteral("1 / 1 ページ|0|0|0"));
@@ -103,7 +103,7 @@ private slots:
         QFETCH(QStringList, pages);
         TempBook book;
         add_entries(book, entries);
-        JournalFrame frame(nullptr, 1);
+        JournalFrame frame(nullptr, DB_PATH, 1);
         QCOMPARE(frame.items_per_page, 50);
         QCOMPARE(paging_state(frame), pages.first());
         for (int i = 1; i < pages.size(); ++i) {
@@ -129,7 +129,7 @@ private slots:
     {
         TempBook book;
         add_entries(book, 120);
-        JournalFrame frame(nullptr, 1);
+        JournalFrame frame(nullptr, DB_PATH, 1);
         frame.resize(900, 500);
         frame.show();
         QVERIFY(QTest::qWaitForWindowExposed(&frame));
@@ -153,7 +153,7 @@ private slots:
         const qint64 second = book.add_entry(1, "2024-03-01", QStringLiteral("<b>後から</b>"), {{"debit", 526, 70}});
         const qint64 newest = book.add_entry(1, "2024-03-02", std::nullopt, {{"credit", 405, 1234567}});
         book.add_entry(1, "2024-03-03", QStringLiteral("明細なし"), {});
-        JournalFrame frame(nullptr, 1);
+        JournalFrame frame(nullptr, DB_PATH, 1);
 
         const QList<QWidget*> rows = entry_rows(frame);
         QCOMPARE(rows.size(), 3);
@@ -187,7 +187,7 @@ private slots:
         TempBook book;
         book.add_entry(1, "2023-12-31", QStringLiteral("明細なし"), {});
         add_entries(book, 50);
-        JournalFrame frame(nullptr, 1);
+        JournalFrame frame(nullptr, DB_PATH, 1);
         frame.next_button->click();
         QCOMPARE(paging_state(frame), QStringLiteral("2 / 2 ページ|1|0|0"));
     }
@@ -196,7 +196,7 @@ private slots:
     {
         TempBook book;
         add_entries(book, 101);
-        JournalFrame frame(nullptr, 1);
+        JournalFrame frame(nullptr, DB_PATH, 1);
         frame.next_button->click();
         frame.next_button->click();
         QCOMPARE(paging_state(frame), QStringLiteral("3 / 3 ページ|1|0|1"));
@@ -226,7 +226,7 @@ private slots:
     {
         TempBook book;
         add_entries(book, 2);
-        JournalFrame frame(nullptr, 1);
+        JournalFrame frame(nullptr, DB_PATH, 1);
         book.exec("CREATE TRIGGER keep_lines BEFORE DELETE ON journal_details BEGIN SELECT RAISE(ABORT, 'kept'); END");
         QWidget* row = entry_rows(frame).at(0);
 
@@ -243,7 +243,7 @@ private slots:
     {
         TempBook book;
         add_entries(book, 1);
-        JournalFrame frame(nullptr, 1);
+        JournalFrame frame(nullptr, DB_PATH, 1);
         QCOMPARE(frame.accounts.size(), 45);
         QCOMPARE(frame.accounts.first(), QStringLiteral("101 - 現金"));
 
@@ -272,7 +272,7 @@ private slots:
     {
         TempBook book;
         add_entries(book, 51);
-        JournalFrame frame(nullptr, 1);
+        JournalFrame frame(nullptr, DB_PATH, 1);
         frame.next_button->click();
         row_button(entry_rows(frame).at(0), "edit_button")->click();
         JournalEntryWindow* window = frame.entry_window;
@@ -294,15 +294,14 @@ private slots:
             // The count works, the page query does not: the label shows the count.
             book.exec("ALTER TABLE journal_details RENAME TO elsewhere");
             ConsoleCapture console;
-            JournalFrame frame(nullptr, 1);
+            JournalFrame frame(nullptr, DB_PATH, 1);
             QCOMPARE(console.lines(), QStringList({"DBエラー: no such table: journal_details"}));
             QCOMPARE(frame.accounts.size(), 45);
             QCOMPARE(paging_state(frame), QStringLiteral("1 / 1 ページ|0|0|0"));
         }
         {
-            DB_PATH = book.file_in_dir("missing.db");
             ConsoleCapture console;
-            JournalFrame frame(nullptr, 1);
+            JournalFrame frame(nullptr, book.file_in_dir("missing.db"), 1);
             QCOMPARE(console.lines(),
                      QStringList({"DBエラー: unable to open database file", "DBエラー: unable to open database file"}));
             QVERIFY(frame.accounts.isEmpty());

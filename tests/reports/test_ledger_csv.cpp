@@ -2,6 +2,7 @@
 #include "common/ui/grid_table.h"
 #include "reports/ui/ledger_frame.h"
 #include "support/fake_dialogs.h"
+#include "storage/app_paths.h"
 #include "support/temp_book.h"
 
 #include <QComboBox>
@@ -53,7 +54,7 @@ private slots:
 
         FakeDialogs fake;
         fake.answer_file(path);
-        LedgerFrame frame(nullptr, 1);
+        LedgerFrame frame(nullptr, DB_PATH, 1);
         frame.show();
         set_inputs(frame, QStringLiteral("901 - 籾殻"), "2024-04-01", "2024-04-30");
         QTest::mouseClick(frame.export_csv_button, Qt::LeftButton);
@@ -84,7 +85,7 @@ private slots:
         const QString path = book.file_in_dir("普通預金.csv");
         FakeDialogs fake;
         fake.answer_file(path);
-        LedgerFrame frame(nullptr, 1);
+        LedgerFrame frame(nullptr, DB_PATH, 1);
         frame.show();
         set_inputs(frame, QStringLiteral("102"), "", "");
         QTest::mouseClick(frame.export_csv_button, Qt::LeftButton);
@@ -105,7 +106,7 @@ private slots:
         const QString path = book.file_in_dir("売上.csv");
         FakeDialogs fake;
         fake.answer_file(path);
-        LedgerFrame frame(nullptr, 1);
+        LedgerFrame frame(nullptr, DB_PATH, 1);
         frame.show();
         set_inputs(frame, QStringLiteral("101 - 現金"), "", "");
         QTest::mouseClick(frame.show_button, Qt::LeftButton);
@@ -147,7 +148,7 @@ private slots:
         FakeDialogs fake;
         if (answers)
             fake.answer_file(std::nullopt);
-        LedgerFrame frame(nullptr, 1);
+        LedgerFrame frame(nullptr, DB_PATH, 1);
         frame.show();
         set_inputs(frame, account, "", "");
         QTest::mouseClick(frame.export_csv_button, Qt::LeftButton);
@@ -171,7 +172,7 @@ private slots:
         const QString path = book.file_in_dir(target);
         FakeDialogs fake;
         fake.answer_file(path);
-        LedgerFrame frame(nullptr, 1);
+        LedgerFrame frame(nullptr, DB_PATH, 1);
         frame.show();
         set_inputs(frame, QStringLiteral("101"), "", "");
         QTest::mouseClick(frame.export_csv_button, Qt::LeftButton);

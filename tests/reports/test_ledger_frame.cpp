@@ -66,7 +66,7 @@ private slots:
     void settings_look()
     {
         TempBook book;
-        LedgerFrame frame(nullptr, 1);
+        LedgerFrame frame(nullptr, DB_PATH, 1);
         frame.resize(1000, 600);
         frame.show();
         QCoreApplication::processEvents();
@@ -104,7 +104,7 @@ private slots:
     void settings_follow_the_account_list()
     {
         TempBook book;
-        LedgerFrame frame(nullptr, 1);
+        LedgerFrame frame(nullptr, DB_PATH, 1);
         QCOMPARE(frame.account_combo->count(), 45);
         QCOMPARE(frame.account_combo->itemText(0), QStringLiteral("101 - 現金"));
         QCOMPARE(frame.account_combo->itemText(44), QStringLiteral("527 - 雑費"));
@@ -144,7 +144,7 @@ private slots:
 
         ConsoleCapture capture;
         FakeDialogs fake;
-        LedgerFrame frame(nullptr, book_id);
+        LedgerFrame frame(nullptr, DB_PATH, book_id);
         frame.show();
         QCOMPARE(capture.lines(), console);
         QCOMPARE(frame.account_combo->count(), 0);
@@ -162,7 +162,7 @@ private slots:
         TempBook book;
         write_worked_example(book);
         FakeDialogs fake;
-        LedgerFrame frame(nullptr, 1);
+        LedgerFrame frame(nullptr, DB_PATH, 1);
         frame.resize(900, 600);
         frame.show();
         QAbstractItemModelTester tester(frame.ledger_model, QAbstractItemModelTester::FailureReportingMode::QtTest);
@@ -204,7 +204,7 @@ private slots:
         book.add_entry(1, "2024-05-01", QStringLiteral("返済"), {{"debit", 201, 1200}, {"credit", 101, 1200}});
         book.add_entry(1, "2024-05-02", QStringLiteral("仕入"), {{"credit", 201, 1200}, {"debit", 514, 1200}});
         FakeDialogs fake;
-        LedgerFrame frame(nullptr, 1);
+        LedgerFrame frame(nullptr, DB_PATH, 1);
         frame.show();
         set_inputs(frame, QStringLiteral("201"), "", " ");
         press(frame.show_button);
@@ -274,7 +274,7 @@ private slots:
         TempBook book;
         write_worked_example(book);
         FakeDialogs fake;
-        LedgerFrame frame(nullptr, 1);
+        LedgerFrame frame(nullptr, DB_PATH, 1);
         frame.show();
         set_inputs(frame, QStringLiteral("101 - 現金"), "", "");
         press(frame.show_button);
@@ -324,7 +324,7 @@ private slots:
             transaction.commit();
         }
         FakeDialogs fake;
-        LedgerFrame frame(nullptr, 1);
+        LedgerFrame frame(nullptr, DB_PATH, 1);
         frame.resize(900, 600);
         frame.show();
         const int widgets_before = int(frame.findChildren<QWidget*>().size());

@@ -5,6 +5,7 @@
 #include "reports/ui/trial_balance_frame.h"
 #include "support/model_rows.h"
 #include "support/fake_dialogs.h"
+#include "storage/app_paths.h"
 #include "support/temp_book.h"
 
 #include <QAbstractItemModelTester>
@@ -53,7 +54,7 @@ private slots:
     void settings_look()
     {
         TempBook book;
-        TrialBalanceFrame frame(nullptr, 1);
+        TrialBalanceFrame frame(nullptr, DB_PATH, 1);
         frame.resize(1000, 600);
         frame.show();
         QCoreApplication::processEvents();
@@ -76,7 +77,7 @@ private slots:
     void starts_empty()
     {
         TempBook book;
-        TrialBalanceFrame frame(nullptr, 1);
+        TrialBalanceFrame frame(nullptr, DB_PATH, 1);
         QCOMPARE(frame.result_frame->caption(), QStringLiteral("合計残高試算表"));
         QVERIFY(frame.report_view->isHidden());
         QCOMPARE(frame.show_button->text(), QStringLiteral("作成"));
@@ -88,7 +89,7 @@ private slots:
         TempBook book;
         book.add_entry(1, "2024-03-31", QStringLiteral("売上"), {{"debit", 101, 1000}, {"credit", 401, 1000}});
         FakeDialogs fake;
-        TrialBalanceFrame frame(nullptr, 1);
+        TrialBalanceFrame frame(nullptr, DB_PATH, 1);
         frame.resize(900, 600);
         frame.show();
         QAbstractItemModelTester tester(frame.report_model, QAbstractItemModelTester::FailureReportingMode::QtTest);
@@ -146,7 +147,7 @@ private slots:
         book.add_entry(1, "2024-01-01", QStringLiteral("元入"),
                        {{"debit", 101, 1000}, {"debit", 102, 2000}, {"debit", 103, 3000}, {"credit", 301, 6000}});
         FakeDialogs fake;
-        TrialBalanceFrame frame(nullptr, 1);
+        TrialBalanceFrame frame(nullptr, DB_PATH, 1);
         frame.show();
         generate(frame, "2024-01-01");
         QCOMPARE(table_of(frame), QStringList({
@@ -194,7 +195,7 @@ private slots:
         book.add_entry(1, "2024-01-01", QStringLiteral("売上"), {{"debit", 101, 2700}, {"credit", 401, 2700}});
         book.add_entry(1, "2024-01-02", QStringLiteral("戻し"), {{"debit", 901, 1200}, {"credit", 101, 1200}});
         FakeDialogs fake;
-        TrialBalanceFrame frame(nullptr, 1);
+        TrialBalanceFrame frame(nullptr, DB_PATH, 1);
         frame.show();
         generate(frame, "2024-12-31");
         QCOMPARE(table_of(frame), table);
@@ -208,7 +209,7 @@ private slots:
         TempBook book;
         book.add_entry(1, "2024-06-01", QStringLiteral("翌月"), {{"debit", 101, 10}, {"credit", 401, 10}});
         FakeDialogs fake;
-        TrialBalanceFrame frame(nullptr, 1);
+        TrialBalanceFrame frame(nullptr, DB_PATH, 1);
         frame.show();
         generate(frame, "2024-05-31");
         QVERIFY(fake.calls.isEmpty());
@@ -241,7 +242,7 @@ private slots:
         TempBook book;
         book.add_entry(1, "2024-01-01", QStringLiteral("売上"), {{"debit", 101, 10}, {"credit", 401, 10}});
         FakeDialogs fake;
-        TrialBalanceFrame frame(nullptr, 1);
+        TrialBalanceFrame frame(nullptr, DB_PATH, 1);
         frame.show();
         generate(frame, "2024-01-31");
         QVERIFY(frame.report_view->isVisible());

@@ -6,7 +6,6 @@
 #include "common/ui/dialogs.h"
 #include "common/ui/layout.h"
 #include "common/ui/theme.h"
-#include "storage/app_paths.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -31,9 +30,9 @@ void add_form_row(QGridLayout* grid, int row, const QString& text, QWidget* fiel
 
 }  // namespace
 
-AccountWindow::AccountWindow(QWidget* parent, BookId book_id, std::function<void()> on_save_callback,
+AccountWindow::AccountWindow(QWidget* parent, QString db_path, BookId book_id, std::function<void()> on_save_callback,
                              std::optional<qint64> account_id)
-    : QWidget(parent, Qt::Window), account_id(account_id), book_id(book_id),
+    : QWidget(parent, Qt::Window), db_path(std::move(db_path)), account_id(account_id), book_id(book_id),
       on_save_callback(std::move(on_save_callback))
 {
     setAttribute(Qt::WA_DeleteOnClose);
@@ -94,7 +93,7 @@ void AccountWindow::_load_account_data()
 {
     if (!account_id)
         return;
-    const auto loaded = load_account(DB_PATH, *account_id);
+    const auto loaded = load_account(db_path, *account_id);
     if (!loaded) {
         dialogs().error(this, QStringLiteral("データベースエラー"),
                         QStringLiteral("勘定科目の読み込みに失敗しました: ") + loaded.error());
@@ -135,7 +134,7 @@ void AccountWindow::save_account()
     fields.name = name;
     fields.category = category;
     fields.subcategory = subcategory;
-    const auto written = write_account(DB_PATH, book_id, account_id, fields);
+    const auto written = write_account(db_path, book_id, account_id, fields);
     if (!written) {
         dialogs().error(this, QStringLiteral("データベースエラー"),
                         QStringLiteral("保存に失敗しました: ") + written.error());

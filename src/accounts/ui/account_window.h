@@ -18,9 +18,10 @@ class QPushButton;
 class AccountWindow : public QWidget {
     Q_OBJECT
 public:
-    AccountWindow(QWidget* parent, BookId book_id, std::function<void()> on_save_callback = {},
+    AccountWindow(QWidget* parent, QString db_path, BookId book_id, std::function<void()> on_save_callback = {},
                   std::optional<qint64> account_id = std::nullopt);
 
+    const QString db_path;
     std::optional<qint64> account_id;
     BookId book_id;
     std::function<void()> on_save_callback;

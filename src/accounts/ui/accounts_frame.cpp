@@ -8,13 +8,13 @@
 #include "common/ui/screen_skeleton.h"
 #include "common/ui/scrollable_frame.h"
 #include "common/ui/theme.h"
-#include "storage/app_paths.h"
 
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QPushButton>
 
-AccountsFrame::AccountsFrame(QWidget* parent, BookId book_id) : QWidget(parent), book_id(book_id)
+AccountsFrame::AccountsFrame(QWidget* parent, QString db_path, BookId book_id)
+    : QWidget(parent), db_path(std::move(db_path)), book_id(book_id)
 {
     ScreenSkeleton skeleton(this, QStringLiteral("勘定科目設定"));
 
@@ -59,7 +59,7 @@ void AccountsFrame::refresh_accounts_list()
     account_model->reset(0, [](int, int) { return GridCell{}; });
     account_table->horizontalHeader()->hide();
 
-    const auto accounts = load_accounts(DB_PATH, book_id);
+    const auto accounts = load_accounts(db_path, book_id);
     if (!accounts) {
         console_line(QStringLiteral("DBエラー: ") + accounts.error());
         return;
@@ -105,14 +105,14 @@ void AccountsFrame::open_account_window(const std::optional<qint64>& account_id)
         return;
     }
     account_window = new AccountWindow(
-        this, book_id, [this] { refresh_accounts_list(); }, account_id);
+        this, db_path, book_id, [this] { refresh_accounts_list(); }, account_id);
     account_window->setWindowModality(Qt::ApplicationModal);
     account_window->show();
 }
 
 void AccountsFrame::delete_account(qint64 account_id)
 {
-    const auto outcome = delete_unused_account(DB_PATH, account_id, [this] {
+    const auto outcome = delete_unused_account(db_path, account_id, [this] {
         return dialogs().ask_yes_no(this, QStringLiteral("削除確認"),
                                     QStringLiteral("この勘定科目を削除してもよろしいですか？"), true);
     });

@@ -21,10 +21,12 @@ class ScrollableFrame;
 class AccountsFrame : public QWidget {
     Q_OBJECT
 public:
-    AccountsFrame(QWidget* parent, BookId book_id);
+    AccountsFrame(QWidget* parent, QString db_path, BookId book_id);
 
     static constexpr int operations_column = 4;
 
+    // The application database this screen reads and writes.
+    const QString db_path;
     BookId book_id;
     QPushButton* new_account_button = nullptr;
     ScrollableFrame* account_list_frame = nullptr;

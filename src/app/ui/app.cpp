@@ -10,7 +10,6 @@
 #include "journal/ui/journal_frame.h"
 #include "reports/ui/ledger_frame.h"
 #include "reports/ui/trial_balance_frame.h"
-#include "storage/app_paths.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -51,7 +50,7 @@ QPushButton* nav_button(const QString& text)
 
 }  // namespace
 
-App::App()
+App::App(QString db_path) : db_path(std::move(db_path))
 {
     setWindowTitle(QStringLiteral("Teverin（個人農家・農業所得向け）"));
     resize(1024, 650);
@@ -205,19 +204,19 @@ void App::select_frame_by_name(const QString& name)
     QWidget* built = nullptr;
     if (name == QLatin1String("journal")) {
         delete journal_frame.data();
-        journal_frame = new JournalFrame(main_frame, current_book_id);
+        journal_frame = new JournalFrame(main_frame, db_path, current_book_id);
         built = journal_frame;
     } else if (name == QLatin1String("ledger")) {
         delete ledger_frame.data();
-        ledger_frame = new LedgerFrame(main_frame, current_book_id);
+        ledger_frame = new LedgerFrame(main_frame, db_path, current_book_id);
         built = ledger_frame;
     } else if (name == QLatin1String("trial_balance")) {
         delete trial_balance_frame.data();
-        trial_balance_frame = new TrialBalanceFrame(main_frame, current_book_id);
+        trial_balance_frame = new TrialBalanceFrame(main_frame, db_path, current_book_id);
         built = trial_balance_frame;
     } else if (name == QLatin1String("accounts")) {
         delete accounts_frame.data();
-        accounts_frame = new AccountsFrame(main_frame, current_book_id);
+        accounts_frame = new AccountsFrame(main_frame, db_path, current_book_id);
         built = accounts_frame;
     }
     if (built) {
@@ -251,7 +250,7 @@ void App::show_no_book_message()
 
 void App::load_initial_book()
 {
-    const auto first = load_first_book(DB_PATH);
+    const auto first = load_first_book(db_path);
     if (!first) {
         console_line(QStringLiteral("DBエラー: %1").arg(first.error()));
         return;
@@ -268,7 +267,7 @@ void App::load_initial_book()
 
 QStringList App::load_books_for_dropdown()
 {
-    const auto names = load_book_names(DB_PATH);
+    const auto names = load_book_names(db_path);
     if (!names) {
         console_line(QStringLiteral("DBエラー: %1").arg(names.error()));
         return {};
@@ -278,7 +277,7 @@ QStringList App::load_books_for_dropdown()
 
 void App::switch_book(const QString& selected_book_name)
 {
-    const auto found = find_book_id(DB_PATH, selected_book_name);
+    const auto found = find_book_id(db_path, selected_book_name);
     if (!found) {
         console_line(QStringLiteral("DBエラー: %1").arg(found.error()));
         return;
@@ -297,7 +296,7 @@ bool App::info_label_shown() const
 
 void App::update_book_creation_widgets()
 {
-    const auto count = count_books(DB_PATH);
+    const auto count = count_books(db_path);
     if (!count) {
         console_line(QStringLiteral("DBエラー: %1").arg(count.error()));
         return;
@@ -324,7 +323,7 @@ void App::create_new_book()
         return;
     const QString name = *typed;
 
-    const auto created = create_book(DB_PATH, name);
+    const auto created = create_book(db_path, name);
     if (!created) {
         dialogs().error(this, QStringLiteral("データベースエラー"),
                         QStringLiteral("帳簿の作成に失敗しました: %1").arg(created.error()));
@@ -354,7 +353,7 @@ void App::delete_current_book()
     if (!dialogs().ask_yes_no(this, QStringLiteral("帳簿の削除"), question, true))
         return;
 
-    const Status deleted = delete_book(DB_PATH, *current_book_id);
+    const Status deleted = delete_book(db_path, *current_book_id);
     if (!deleted) {
         dialogs().error(this, QStringLiteral("データベースエラー"),
                         QStringLiteral("帳簿の削除に失敗しました: %1").arg(deleted.error()));

@@ -23,9 +23,11 @@ class TrialBalanceFrame;
 class App : public QMainWindow {
     Q_OBJECT
 public:
-    App();
+    explicit App(QString db_path);
     ~App() override;
 
+    // The application database every screen of this window reads and writes.
+    QString db_path;
     BookId current_book_id;
     QString current_book_name;
     QString current_frame_name = QStringLiteral("journal");

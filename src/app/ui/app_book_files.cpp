@@ -5,7 +5,6 @@
 #include "bookfile/ui/book_file_progress_dialog.h"
 #include "common/console.h"
 #include "common/ui/dialogs.h"
-#include "storage/app_paths.h"
 
 #include <QComboBox>
 
@@ -22,7 +21,7 @@ void App::_on_open()
     const QString title = QStringLiteral("インポートエラー");
     BookFileProgressShown progress(this, QStringLiteral("開く"), QStringLiteral("帳簿ファイルを読み込んでいます..."));
     const auto imported = import_book_file(
-        DB_PATH, *path,
+        db_path, *path,
         [this](const QString& name) {
             return dialogs().ask_yes_no(this, QStringLiteral("上書き確認"),
                                         QStringLiteral("アプリ内に同じ名前の帳簿「%1」が既に存在します。"
@@ -68,7 +67,7 @@ void App::_on_save_as()
     const QString name = current_book_name;
     BookFileProgressShown progress(nullptr, QStringLiteral("名前を付けて保存"),
                                    QStringLiteral("帳簿を保存しています..."));
-    const Status saved = export_book_file(DB_PATH, book_id, name, *path, progress.callback());
+    const Status saved = export_book_file(db_path, book_id, name, *path, progress.callback());
     progress.close();
 
     if (!saved) {

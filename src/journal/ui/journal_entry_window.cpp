@@ -9,7 +9,6 @@
 #include "common/ui/scrollable_frame.h"
 #include "common/ui/theme.h"
 #include "journal/journal_store.h"
-#include "storage/app_paths.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -108,9 +107,9 @@ void JournalEntryRow::destroy()
     remove_button = nullptr;
 }
 
-JournalEntryWindow::JournalEntryWindow(QWidget* parent, QStringList account_list, BookId book_id,
+JournalEntryWindow::JournalEntryWindow(QWidget* parent, QString db_path, QStringList account_list, BookId book_id,
                                        std::function<void()> on_save_callback, std::optional<qint64> entry_id)
-    : QWidget(parent, Qt::Window), entry_id(entry_id), book_id(book_id), on_save_callback(std::move(on_save_callback)),
+    : QWidget(parent, Qt::Window), db_path(std::move(db_path)), entry_id(entry_id), book_id(book_id), on_save_callback(std::move(on_save_callback)),
       account_list(std::move(account_list))
 {
     setAttribute(Qt::WA_DeleteOnClose);
@@ -330,7 +329,7 @@ void JournalEntryWindow::_update_balance_status()
 
 void JournalEntryWindow::_load_entry_data()
 {
-    const auto loaded = load_journal_entry(DB_PATH, *entry_id);
+    const auto loaded = load_journal_entry(db_path, *entry_id);
     if (!loaded) {
         dialogs().error(this, QStringLiteral("データベースエラー"),
                         QStringLiteral("仕訳データの読み込みに失敗しました: %1").arg(loaded.error()));
@@ -371,7 +370,7 @@ void JournalEntryWindow::save_entry()
         input.credit_lines.append({data.account_str, data.amount_str});
     }
 
-    const JournalSaveOutcome saved = save_journal_entry(DB_PATH, input);
+    const JournalSaveOutcome saved = save_journal_entry(db_path, input);
     switch (saved.kind) {
     case JournalSaveOutcome::Kind::InvalidInput:
         dialogs().error(this, QStringLiteral("入力エラー"), saved.message);

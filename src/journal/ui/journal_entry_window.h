@@ -56,7 +56,7 @@ public:
         QWidget* m_holder = nullptr;
     };
 
-    JournalEntryWindow(QWidget* parent, QStringList account_list, BookId book_id,
+    JournalEntryWindow(QWidget* parent, QString db_path, QStringList account_list, BookId book_id,
                        std::function<void()> on_save_callback, std::optional<qint64> entry_id = std::nullopt);
 
     // Recomputes the balance line from every row's amount text.
@@ -69,6 +69,7 @@ public:
     void _load_entry_data();
     void save_entry();
 
+    const QString db_path;
     const std::optional<qint64> entry_id;
     BookId book_id;
     std::function<void()> on_save_callback;

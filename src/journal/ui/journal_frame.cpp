@@ -10,7 +10,6 @@
 #include "journal/journal_csv.h"
 #include "journal/journal_store.h"
 #include "journal/ui/journal_entry_window.h"
-#include "storage/app_paths.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -30,7 +29,8 @@ QLabel* plain_label(const QString& text, int pixel_size, bool bold = false)
 
 } // namespace
 
-JournalFrame::JournalFrame(QWidget* parent, BookId book_id) : QWidget(parent), book_id(book_id)
+JournalFrame::JournalFrame(QWidget* parent, QString db_path, BookId book_id)
+    : QWidget(parent), db_path(std::move(db_path)), book_id(book_id)
 {
     ScreenSkeleton skeleton(this, QStringLiteral("仕訳帳"));
 
@@ -95,7 +95,7 @@ void JournalFrame::refresh_journal_list()
         delete item;
     }
 
-    const JournalPage page = read_journal_page(DB_PATH, book_id, current_page, items_per_page);
+    const JournalPage page = read_journal_page(db_path, book_id, current_page, items_per_page);
     if (page.entry_count) {
         total_pages = page.total_pages;
         current_page = page.page;
@@ -194,7 +194,7 @@ void JournalFrame::next_page()
 
 QStringList JournalFrame::load_accounts_from_db()
 {
-    const Result<QStringList> labels = load_account_labels(DB_PATH, book_id);
+    const Result<QStringList> labels = load_account_labels(db_path, book_id);
     if (!labels) {
         console_line(QStringLiteral("DBエラー: %1").arg(labels.error()));
         return {};
@@ -207,7 +207,7 @@ void JournalFrame::delete_journal_entry(qint64 entry_id)
     if (!dialogs().ask_yes_no(this, QStringLiteral("仕訳の削除"),
                               QStringLiteral("この仕訳を削除してもよろしいですか？"), false))
         return;
-    const Status deleted = ::delete_journal_entry(DB_PATH, entry_id);
+    const Status deleted = ::delete_journal_entry(db_path, entry_id);
     if (!deleted) {
         dialogs().error(this, QStringLiteral("データベースエラー"),
                         QStringLiteral("削除に失敗しました: %1").arg(deleted.error()));
@@ -226,7 +226,7 @@ void JournalFrame::open_journal_entry_window(std::optional<qint64> entry_id)
         return;
     }
     entry_window = new JournalEntryWindow(
-        this, accounts, book_id, [this] { refresh_journal_list(); }, entry_id);
+        this, db_path, accounts, book_id, [this] { refresh_journal_list(); }, entry_id);
     entry_window->setWindowModality(Qt::ApplicationModal);
     entry_window->show();
 }
@@ -242,7 +242,7 @@ void JournalFrame::export_to_csv()
                                                             QStringLiteral("csv"), csv_file_filters());
     if (!path)
         return;
-    const JournalCsvOutcome written = export_journal_csv(DB_PATH, book_id, *path);
+    const JournalCsvOutcome written = export_journal_csv(db_path, book_id, *path);
     switch (written.kind) {
     case JournalCsvOutcome::Kind::Written:
         dialogs().info(this, QStringLiteral("成功"),

@@ -19,7 +19,7 @@ class ScrollableFrame;
 class JournalFrame : public QWidget {
     Q_OBJECT
 public:
-    JournalFrame(QWidget* parent, BookId book_id);
+    JournalFrame(QWidget* parent, QString db_path, BookId book_id);
 
     // Rebuilds the list for current_page (brought back within the pages that exist) and
     // updates the paging controls. Also the save callback of every editor opened here.
@@ -34,6 +34,8 @@ public:
     void open_journal_entry_window(std::optional<qint64> entry_id = std::nullopt);
     void export_to_csv();
 
+    // The application database this screen reads and writes.
+    const QString db_path;
     BookId book_id;
     qint64 current_page = 1;
     const int items_per_page = 50;

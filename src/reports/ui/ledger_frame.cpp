@@ -10,7 +10,6 @@
 #include "common/ui/scrollable_frame.h"
 #include "common/ui/theme.h"
 #include "reports/ledger_csv.h"
-#include "storage/app_paths.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -86,7 +85,8 @@ GridCell ledger_cell(const LedgerData& data, int row, int column)
 
 } // namespace
 
-LedgerFrame::LedgerFrame(QWidget* parent, BookId book_id) : QWidget(parent), book_id(book_id)
+LedgerFrame::LedgerFrame(QWidget* parent, QString db_path, BookId book_id)
+    : QWidget(parent), db_path(std::move(db_path)), book_id(book_id)
 {
     ScreenSkeleton skeleton(this, QStringLiteral("総勘定元帳"));
 
@@ -169,7 +169,7 @@ LedgerFrame::LedgerFrame(QWidget* parent, BookId book_id) : QWidget(parent), boo
 
 QStringList LedgerFrame::load_accounts_from_db()
 {
-    const Result<QStringList> labels = load_account_labels(DB_PATH, book_id);
+    const Result<QStringList> labels = load_account_labels(db_path, book_id);
     if (!labels) {
         console_line(QStringLiteral("DBエラー: ") + labels.error());
         return {};
@@ -191,7 +191,7 @@ std::optional<LedgerData> LedgerFrame::_get_ledger_data()
         return std::nullopt;
     }
 
-    LedgerResult result = read_ledger_data(DB_PATH, book_id, account_text, *start_date, *end_date);
+    LedgerResult result = read_ledger_data(db_path, book_id, account_text, *start_date, *end_date);
     if (result.data)
         return std::move(result.data);
     switch (result.failure) {

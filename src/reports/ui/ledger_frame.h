@@ -21,7 +21,7 @@ class ScrollableFrame;
 class LedgerFrame : public QWidget {
     Q_OBJECT
 public:
-    LedgerFrame(QWidget* parent, BookId book_id);
+    LedgerFrame(QWidget* parent, QString db_path, BookId book_id);
 
     // The account labels of the screen's book, ordered by code; empty when they cannot
     // be read (a console line says why).
@@ -35,6 +35,8 @@ public:
     // The ledger for the inputs as they stand, or nothing after telling the user why.
     std::optional<LedgerData> _get_ledger_data();
 
+    // The application database this screen reads and writes.
+    const QString db_path;
     BookId book_id;
     QComboBox* account_combo = nullptr;
     DatePickerField* start_date_entry = nullptr;

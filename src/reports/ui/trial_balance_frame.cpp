@@ -8,7 +8,6 @@
 #include "common/ui/scrollable_frame.h"
 #include "common/ui/theme.h"
 #include "reports/trial_balance_data.h"
-#include "storage/app_paths.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -128,7 +127,8 @@ DatePickerField* make_date_field(const QString& accessible_name)
 
 } // namespace
 
-TrialBalanceFrame::TrialBalanceFrame(QWidget* parent, BookId book_id) : QWidget(parent), book_id(book_id)
+TrialBalanceFrame::TrialBalanceFrame(QWidget* parent, QString db_path, BookId book_id)
+    : QWidget(parent), db_path(std::move(db_path)), book_id(book_id)
 {
     ScreenSkeleton skeleton(this, QStringLiteral("試算表"));
 
@@ -184,7 +184,7 @@ void TrialBalanceFrame::generate_trial_balance()
         return;
     }
     const QString end_text = DatePickerField::format(*end_date);
-    const TrialBalanceResult result = read_trial_balance(DB_PATH, book_id, end_text);
+    const TrialBalanceResult result = read_trial_balance(db_path, book_id, end_text);
     if (!result.data) {
         if (result.failure == TrialBalanceFailure::Overflow)
             dialogs().error(this, QStringLiteral("エラー"), QStringLiteral("金額が大きすぎて計算できません。"));

@@ -17,11 +17,13 @@ class ScrollableFrame;
 class TrialBalanceFrame : public QWidget {
     Q_OBJECT
 public:
-    TrialBalanceFrame(QWidget* parent, BookId book_id);
+    TrialBalanceFrame(QWidget* parent, QString db_path, BookId book_id);
 
     // Rebuilds the report from the end date ("作成").
     void generate_trial_balance();
 
+    // The application database this screen reads and writes.
+    const QString db_path;
     BookId book_id;
     DatePickerField* start_date_entry = nullptr; // shown, never read
     DatePickerField* end_date_entry = nullptr;
