@@ -107,4 +107,4 @@ const BenchRegistrar registrar([](qint64 entries) {
         ->Unit(benchmark::kMicrosecond);
 });
 
-}  // namespace
+} // namespace

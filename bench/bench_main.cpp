@@ -27,7 +27,7 @@ QTemporaryDir& scratch()
     return dir;
 }
 
-}  // namespace
+} // namespace
 
 BenchRegistrar::BenchRegistrar(BenchRegistration registration)
 {

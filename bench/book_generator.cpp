@@ -27,9 +27,9 @@ struct Random {
 
 struct Pattern {
     const char* description;
-    std::array<int, 2> debit;   // account codes; 0 = unused
+    std::array<int, 2> debit; // account codes; 0 = unused
     std::array<int, 2> credit;
-    int low;   // amount range in yen, before rounding to 10
+    int low; // amount range in yen, before rounding to 10
     int high;
 };
 
@@ -52,7 +52,7 @@ const Pattern patterns[] = {
     {"家事消費（野菜）", {312, 0}, {403, 0}, 500, 20000},
 };
 
-}  // namespace
+} // namespace
 
 void generate_book(const QString& db_path, qint64 book_id, const GeneratorOptions& options)
 {
@@ -86,8 +86,10 @@ void generate_book(const QString& db_path, qint64 book_id, const GeneratorOption
         qint64 day = i * days / qMax<qint64>(options.entries, 1) + random.below(7) - 3;
         day = qBound<qint64>(0, day, days - 1);
         const QByteArray date = first.addDays(day).toString(Qt::ISODate).toUtf8();
-        const QByteArray description =
-            QStringLiteral("%1 %2月分").arg(QString::fromUtf8(pattern.description)).arg(first.addDays(day).month()).toUtf8();
+        const QByteArray description = QStringLiteral("%1 %2月分")
+                                           .arg(QString::fromUtf8(pattern.description))
+                                           .arg(first.addDays(day).month())
+                                           .toUtf8();
 
         entry.bind(1, static_cast<int64_t>(book_id));
         entry.bind(2, date.constData());

@@ -10,7 +10,7 @@
 struct GeneratorOptions {
     qint64 entries = 1000;
     quint64 seed = 20260101;
-    bool analyze = false;  // run ANALYZE afterwards
+    bool analyze = false; // run ANALYZE afterwards
 };
 
 void generate_book(const QString& db_path, qint64 book_id, const GeneratorOptions& options);

@@ -81,4 +81,4 @@ const BenchRegistrar registrar([](qint64 entries) {
         ->Unit(benchmark::kMillisecond);
 });
 
-}  // namespace
+} // namespace

@@ -45,7 +45,7 @@ void show(QWidget* window)
     QCoreApplication::processEvents();
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {

@@ -11,7 +11,7 @@ Result<QStringList> load_account_labels(const QString& db_path, const BookId& bo
         if (book_id)
             query.bind(1, static_cast<int64_t>(*book_id));
         else
-            query.bind(1);  // NULL matches no row
+            query.bind(1); // NULL matches no row
         QStringList labels;
         while (query.executeStep())
             labels.append(account_label(query.getColumn(0).getInt64(), text_of(query.getColumn(1))));
@@ -28,7 +28,7 @@ void bind_book(SQLite::Statement& query, int index, const BookId& book_id)
     if (book_id)
         query.bind(index, static_cast<int64_t>(*book_id));
     else
-        query.bind(index);  // NULL matches no row
+        query.bind(index); // NULL matches no row
 }
 
 // Whether an account of the book other than `except_id` matches `sql` (parameters: book, value, id).
@@ -41,7 +41,7 @@ bool taken(SQLite::Database& db, const char* sql, const BookId& book_id, const s
     if (except_id)
         query.bind(3, static_cast<int64_t>(*except_id));
     else
-        query.bind(3);  // "id IS NOT NULL" holds for every account
+        query.bind(3); // "id IS NOT NULL" holds for every account
     return query.executeStep();
 }
 
@@ -52,7 +52,7 @@ bool account_in_use(SQLite::Database& db, qint64 account_id)
     return query.executeStep();
 }
 
-}  // namespace
+} // namespace
 
 Result<QList<AccountRow>> load_accounts(const QString& db_path, const BookId& book_id)
 {

@@ -28,7 +28,7 @@ struct AccountFields {
     qint64 code = 0;
     QString name;
     QString category;
-    QString subcategory;  // stored as typed; an empty text stays an empty text
+    QString subcategory; // stored as typed; an empty text stays an empty text
 };
 
 // Every account of a book, ordered by code (numerically). An absent book id matches no

@@ -41,7 +41,7 @@ std::optional<qint64> book_id_by_name(SQLite::Database& db, const QString& name)
     return query.getColumn(0).getInt64();
 }
 
-}  // namespace
+} // namespace
 
 Result<std::optional<qint64>> find_book_id(const QString& db_path, const QString& name)
 {

@@ -27,7 +27,7 @@ Result<std::optional<qint64>> find_book_id(const QString& db_path, const QString
 Result<qint64> count_books(const QString& db_path);
 
 struct CreatedBook {
-    bool name_taken = false;  // a book of that name exists; nothing was written
+    bool name_taken = false; // a book of that name exists; nothing was written
     qint64 id = 0;
 };
 

@@ -1,6 +1,8 @@
 #include "common/csv_writer.h"
 
-CsvWriter::CsvWriter(QIODevice* device) : m_device(device) {}
+CsvWriter::CsvWriter(QIODevice* device) : m_device(device)
+{
+}
 
 QString CsvWriter::escape(const QString& field)
 {

@@ -22,10 +22,7 @@ public:
     QString error() const;
 
     static QString field(qint64 number) { return QString::number(number); }
-    static QString field(const std::optional<qint64>& number)
-    {
-        return number ? QString::number(*number) : QString();
-    }
+    static QString field(const std::optional<qint64>& number) { return number ? QString::number(*number) : QString(); }
     static QString escape(const QString& field);
 
 private:

@@ -1,7 +1,7 @@
 #include "common/integer_text.h"
 
-#include <limits>
 #include <QList>
+#include <limits>
 
 namespace {
 
@@ -19,7 +19,7 @@ int decimal_digit(char32_t c)
     return QChar::digitValue(c);
 }
 
-}  // namespace
+} // namespace
 
 IntegerText parse_integer_text(const QString& text)
 {
@@ -48,8 +48,7 @@ IntegerText parse_integer_text(const QString& text)
     for (qsizetype i = begin; i < end; ++i) {
         if (points[i] == u'_') {
             // An underscore stands only between two digits.
-            if (i == begin || i + 1 == end || decimal_digit(points[i - 1]) < 0
-                || decimal_digit(points[i + 1]) < 0)
+            if (i == begin || i + 1 == end || decimal_digit(points[i - 1]) < 0 || decimal_digit(points[i + 1]) < 0)
                 return result;
             continue;
         }

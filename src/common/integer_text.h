@@ -11,7 +11,7 @@ struct IntegerText {
     enum class Kind { Number, NotNumber, TooLarge };
 
     Kind kind = Kind::NotNumber;
-    qint64 value = 0;  // meaningful only for Kind::Number
+    qint64 value = 0; // meaningful only for Kind::Number
 
     bool is_number() const { return kind == Kind::Number; }
 };

@@ -7,8 +7,7 @@
 
 // The outcome of a core operation: a value, or the error text to show the user
 // (for database failures, SQLite's own message).
-template <typename T>
-class Result {
+template <typename T> class Result {
 public:
     static Result ok(T value) { return Result(std::move(value), {}); }
     static Result fail(QString error) { return Result(std::nullopt, std::move(error)); }

@@ -7,8 +7,8 @@
 
 void apply_default_chart(SQLite::Database& db, qint64 book_id)
 {
-    SQLite::Statement insert(db,
-                             "INSERT INTO accounts (book_id, code, name, category, subcategory) VALUES (?, ?, ?, ?, ?)");
+    SQLite::Statement insert(
+        db, "INSERT INTO accounts (book_id, code, name, category, subcategory) VALUES (?, ?, ?, ?, ?)");
     for (const DefaultAccount& account : default_agri_accounts) {
         insert.bind(1, static_cast<int64_t>(book_id));
         insert.bind(2, static_cast<int64_t>(account.code));

@@ -17,9 +17,10 @@ QString unused_temporary_path(const QString& path)
 {
     const QFileInfo target(path);
     for (;;) {
-        const QString candidate = target.dir().filePath(
-            QStringLiteral(".%1.%2.tmp").arg(target.fileName()).arg(QRandomGenerator::system()->generate(), 8, 16,
-                                                                     QLatin1Char('0')));
+        const QString candidate =
+            target.dir().filePath(QStringLiteral(".%1.%2.tmp")
+                                      .arg(target.fileName())
+                                      .arg(QRandomGenerator::system()->generate(), 8, 16, QLatin1Char('0')));
         if (!QFileInfo::exists(candidate))
             return candidate;
     }
@@ -47,7 +48,7 @@ void fill_new_database(const QString& path)
     transaction.commit();
 }
 
-}  // namespace
+} // namespace
 
 QString password_hash(const QString& password)
 {

@@ -60,7 +60,7 @@ const char* const application_indexes[] = {
     "CREATE INDEX IF NOT EXISTS idx_journal_entries_book_date ON journal_entries (book_id, entry_date, id)",
 };
 
-}  // namespace
+} // namespace
 
 void create_application_schema(SQLite::Database& db)
 {

@@ -1,6 +1,6 @@
 #include "accounts/ui/account_window.h"
-#include "support/fake_dialogs.h"
 #include "storage/app_paths.h"
+#include "support/fake_dialogs.h"
 #include "support/temp_book.h"
 
 #include <QComboBox>
@@ -45,7 +45,7 @@ struct Editor {
 const QString accounts_sql =
     QStringLiteral("SELECT book_id, code, name, category, subcategory FROM accounts ORDER BY id");
 
-}  // namespace
+} // namespace
 
 class TestAccountWindow : public QObject {
     Q_OBJECT
@@ -286,14 +286,14 @@ private slots:
         book.add_entry(1, "2024-01-05", "売上", {{"debit", 101, 500}, {"credit", 401, 500}});
         FakeDialogs fake;
 
-        {  // Unchanged: the account does not clash with itself.
+        { // Unchanged: the account does not clash with itself.
             Editor editor(1, cash);
             QTest::mouseClick(editor.window->save_button, Qt::LeftButton);
             QCOMPARE(fake.summary(), QStringList{"info|成功|勘定科目が正常に更新されました。"});
             QCOMPARE(editor.refreshes, 1);
         }
         fake.clear();
-        {  // Another account's code is refused in edit mode too.
+        { // Another account's code is refused in edit mode too.
             Editor editor(1, cash);
             editor.window->code_entry->setText("102");
             QTest::mouseClick(editor.window->save_button, Qt::LeftButton);

@@ -4,9 +4,9 @@
 #include "common/ui/grid_table.h"
 #include "common/ui/scrollable_frame.h"
 #include "common/ui/theme.h"
+#include "storage/app_paths.h"
 #include "support/console_capture.h"
 #include "support/fake_dialogs.h"
-#include "storage/app_paths.h"
 #include "support/temp_book.h"
 
 #include <QApplication>
@@ -87,7 +87,7 @@ QColor pixel(AccountsFrame& frame, const QPoint& point)
     return frame.account_table->viewport()->grab().toImage().pixelColor(point);
 }
 
-}  // namespace
+} // namespace
 
 class TestAccountsFrame : public QObject {
     Q_OBJECT

@@ -1,6 +1,6 @@
+#include "accounts/ui/accounts_frame.h"
 #include "app/ui/app.h"
 #include "app/ui/tooltip.h"
-#include "accounts/ui/accounts_frame.h"
 #include "common/ui/theme.h"
 #include "journal/ui/journal_frame.h"
 #include "reports/ui/ledger_frame.h"
@@ -52,7 +52,7 @@ bool no_book_panel_shown(App& app)
     return app.no_book_panel && app.no_book_panel->isVisible();
 }
 
-}  // namespace
+} // namespace
 
 class TestApp : public QObject {
     Q_OBJECT
@@ -109,7 +109,7 @@ private slots:
     {
         TempBook book;
         book.add_book_with_chart("第二帳簿");
-        book.exec("UPDATE books SET name = 'あ' WHERE id = 1");  // names do not order the list, ids do
+        book.exec("UPDATE books SET name = 'あ' WHERE id = 1"); // names do not order the list, ids do
         ConsoleCapture console;
         App app(book.path);
         app.show();
@@ -190,17 +190,17 @@ private slots:
         }
 
         QPointer<JournalFrame> first = app.journal_frame;
-        app.journal_button->click();  // the screen already shown is built again
+        app.journal_button->click(); // the screen already shown is built again
         QVERIFY(first.isNull());
         QVERIFY(app.journal_frame);
 
         app.ledger_button->click();
         QPointer<LedgerFrame> ledger = app.ledger_frame;
         app.accounts_button->click();
-        QVERIFY(ledger);  // hidden, not destroyed
+        QVERIFY(ledger); // hidden, not destroyed
         QVERIFY(!ledger->isVisible());
         app.ledger_button->click();
-        QVERIFY(ledger.isNull());  // coming back builds it anew
+        QVERIFY(ledger.isNull()); // coming back builds it anew
         QVERIFY(app.ledger_frame);
     }
 
@@ -213,7 +213,7 @@ private slots:
         app.trial_balance_button->click();
         QPointer<TrialBalanceFrame> before = app.trial_balance_frame;
 
-        choose_book(app, main_book);  // the current book again: nothing is rebuilt
+        choose_book(app, main_book); // the current book again: nothing is rebuilt
         QVERIFY(before);
         QCOMPARE(app.trial_balance_frame.data(), before.data());
 
@@ -277,12 +277,13 @@ private slots:
 
     void creation_refusals_data()
     {
-        QTest::addColumn<QVariant>("answer");  // invalid: cancelled
+        QTest::addColumn<QVariant>("answer"); // invalid: cancelled
         QTest::addColumn<QStringList>("messages");
         QTest::newRow("cancelled") << QVariant() << QStringList{};
         QTest::newRow("empty") << QVariant(QString()) << QStringList{};
         QTest::newRow("duplicate") << QVariant(main_book)
-                                   << QStringList{QString::fromUtf8("error|エラー|帳簿名 '農業メイン帳簿' は既に使用されています。")};
+                                   << QStringList{QString::fromUtf8(
+                                          "error|エラー|帳簿名 '農業メイン帳簿' は既に使用されています。")};
     }
 
     void creation_refusals()
@@ -336,14 +337,16 @@ private slots:
         QCOMPARE(fake.calls.size(), 1);
         QVERIFY(fake.calls[0].warning_icon);
         QCOMPARE(fake.summary(),
-                 QStringList{QString::fromUtf8("ask_yes_no|帳簿の削除|本当に帳簿「農業メイン帳簿」を削除しますか？\n\n"
-                                               "関連する全ての勘定科目や仕訳データも完全に削除され、この操作は元に戻せません。")});
+                 QStringList{QString::fromUtf8(
+                     "ask_yes_no|帳簿の削除|本当に帳簿「農業メイン帳簿」を削除しますか？\n\n"
+                     "関連する全ての勘定科目や仕訳データも完全に削除され、この操作は元に戻せません。")});
 
         fake.clear();
         fake.answer_yes_no(true);
         fake.on_next_message([&](const FakeDialogs::Call&) { QCOMPARE(app.current_book_id, BookId(1)); });
         app.delete_book_button->click();
-        QCOMPARE(fake.summary().mid(1), QStringList{QString::fromUtf8("info|成功|帳簿「農業メイン帳簿」を削除しました。")});
+        QCOMPARE(fake.summary().mid(1),
+                 QStringList{QString::fromUtf8("info|成功|帳簿「農業メイン帳簿」を削除しました。")});
         QCOMPARE(book.rows("SELECT id FROM books"), (QList<QStringList>{{QString::number(second)}}));
         QCOMPARE(book.count("SELECT COUNT(*) FROM accounts WHERE book_id = 1"), qint64(0));
         QCOMPARE(book.count("SELECT COUNT(*) FROM journal_entries"), qint64(1));
@@ -377,7 +380,7 @@ private slots:
         QCOMPARE(book.count("SELECT COUNT(*) FROM journal_details"), qint64(2));
         QCOMPARE(app.current_book_id, BookId(1));
         QCOMPARE(app.book_selection_combo->currentText(), main_book);
-        QVERIFY(screen);  // the screen was not rebuilt
+        QVERIFY(screen); // the screen was not rebuilt
     }
 
     void deleting_the_last_book_and_starting_again()
@@ -409,7 +412,7 @@ private slots:
         fake.answer_text(QString::fromUtf8("再出発"));
         app.create_new_book();
         QCOMPARE(app.current_book_name, QString::fromUtf8("再出発"));
-        QVERIFY(app.current_book_id && *app.current_book_id > 1);  // ids are never reused
+        QVERIFY(app.current_book_id && *app.current_book_id > 1); // ids are never reused
         QVERIFY(app.accounts_frame);
         QCOMPARE(shown_screen(app), static_cast<QWidget*>(app.accounts_frame));
         QVERIFY(!no_book_panel_shown(app));
@@ -422,7 +425,7 @@ private slots:
     {
         TempBook book;
         book.add_book_with_chart("二");
-        book.add_book_with_chart("三");  // as an opened book file can bring
+        book.add_book_with_chart("三"); // as an opened book file can bring
         FakeDialogs fake;
         App app(book.path);
         app.show();

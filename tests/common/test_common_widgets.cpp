@@ -24,22 +24,35 @@ private slots:
     void date_parse_data()
     {
         QTest::addColumn<QString>("text");
-        QTest::addColumn<QString>("normalised");  // empty: not a date
+        QTest::addColumn<QString>("normalised"); // empty: not a date
 
-        QTest::newRow("canonical") << "2025-04-01" << "2025-04-01";
-        QTest::newRow("one-digit month and day") << "2025-4-1" << "2025-04-01";
-        QTest::newRow("slashes") << "2025/12/31" << "2025-12-31";
+        QTest::newRow("canonical") << "2025-04-01"
+                                   << "2025-04-01";
+        QTest::newRow("one-digit month and day") << "2025-4-1"
+                                                 << "2025-04-01";
+        QTest::newRow("slashes") << "2025/12/31"
+                                 << "2025-12-31";
         QTest::newRow("full-width digits") << QString::fromUtf8("２０２５－０４－０１") << "2025-04-01";
-        QTest::newRow("blanks around") << "  2024-02-29 " << "2024-02-29";
-        QTest::newRow("not a leap year") << "2025-02-29" << "";
-        QTest::newRow("month 13") << "2025-13-01" << "";
-        QTest::newRow("day 0") << "2025-01-00" << "";
-        QTest::newRow("two-digit year") << "25-04-01" << "";
-        QTest::newRow("three-digit month") << "2025-004-01" << "";
-        QTest::newRow("missing day") << "2025-04" << "";
-        QTest::newRow("trailing separator") << "2025-04-01-" << "";
-        QTest::newRow("letters") << "April 1" << "";
-        QTest::newRow("empty") << "" << "";
+        QTest::newRow("blanks around") << "  2024-02-29 "
+                                       << "2024-02-29";
+        QTest::newRow("not a leap year") << "2025-02-29"
+                                         << "";
+        QTest::newRow("month 13") << "2025-13-01"
+                                  << "";
+        QTest::newRow("day 0") << "2025-01-00"
+                               << "";
+        QTest::newRow("two-digit year") << "25-04-01"
+                                        << "";
+        QTest::newRow("three-digit month") << "2025-004-01"
+                                           << "";
+        QTest::newRow("missing day") << "2025-04"
+                                     << "";
+        QTest::newRow("trailing separator") << "2025-04-01-"
+                                            << "";
+        QTest::newRow("letters") << "April 1"
+                                 << "";
+        QTest::newRow("empty") << ""
+                               << "";
     }
 
     void date_parse()
@@ -117,7 +130,7 @@ private slots:
         QCOMPARE(model.headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), QString::fromUtf8("摘要"));
         const int before = computed;
         QCOMPARE(model.index(999999, 2).data().toString(), QStringLiteral("999999:2"));
-        QVERIFY(computed - before <= 2);  // one cell asked, one cell computed
+        QVERIFY(computed - before <= 2); // one cell asked, one cell computed
         QCOMPARE(model.index(1, 0).data(Qt::BackgroundRole).value<QColor>(), QColor("#F0F8FF"));
         QVERIFY(!model.index(2, 0).data(Qt::BackgroundRole).isValid());
         QVERIFY(model.index(0, 0).data(Qt::FontRole).value<QFont>().bold());

@@ -9,7 +9,11 @@
 
 class RefusingDevice : public QIODevice {
 public:
-    RefusingDevice() { open(QIODevice::WriteOnly); setErrorString(QStringLiteral("No space left on device")); }
+    RefusingDevice()
+    {
+        open(QIODevice::WriteOnly);
+        setErrorString(QStringLiteral("No space left on device"));
+    }
 
 protected:
     qint64 readData(char*, qint64) override { return -1; }
@@ -26,15 +30,24 @@ private slots:
         QTest::addColumn<QString>("grouped");
         QTest::addColumn<QString>("signed_text");
 
-        QTest::newRow("zero") << qint64(0) << "0" << " 0";
-        QTest::newRow("three digits") << qint64(500) << "500" << " 500";
-        QTest::newRow("four digits") << qint64(1200) << "1,200" << " 1,200";
-        QTest::newRow("twelve thousand") << qint64(12000) << "12,000" << " 12,000";
-        QTest::newRow("six digits") << qint64(100000) << "100,000" << " 100,000";
-        QTest::newRow("seven digits") << qint64(1234567) << "1,234,567" << " 1,234,567";
-        QTest::newRow("minus five hundred") << qint64(-500) << "-500" << "-500";
-        QTest::newRow("minus four digits") << qint64(-5000) << "-5,000" << "-5,000";
-        QTest::newRow("minus six digits") << qint64(-123456) << "-123,456" << "-123,456";
+        QTest::newRow("zero") << qint64(0) << "0"
+                              << " 0";
+        QTest::newRow("three digits") << qint64(500) << "500"
+                                      << " 500";
+        QTest::newRow("four digits") << qint64(1200) << "1,200"
+                                     << " 1,200";
+        QTest::newRow("twelve thousand") << qint64(12000) << "12,000"
+                                         << " 12,000";
+        QTest::newRow("six digits") << qint64(100000) << "100,000"
+                                    << " 100,000";
+        QTest::newRow("seven digits") << qint64(1234567) << "1,234,567"
+                                      << " 1,234,567";
+        QTest::newRow("minus five hundred") << qint64(-500) << "-500"
+                                            << "-500";
+        QTest::newRow("minus four digits") << qint64(-5000) << "-5,000"
+                                           << "-5,000";
+        QTest::newRow("minus six digits") << qint64(-123456) << "-123,456"
+                                          << "-123,456";
         QTest::newRow("maximum") << std::numeric_limits<qint64>::max() << "9,223,372,036,854,775,807"
                                  << " 9,223,372,036,854,775,807";
         QTest::newRow("minimum") << std::numeric_limits<qint64>::min() << "-9,223,372,036,854,775,808"
@@ -60,12 +73,13 @@ private slots:
         QVERIFY(writer.write_row({}));
         QVERIFY(writer.write_row({"line\nfeed", "cr\rhere", CsvWriter::field(std::optional<qint64>())}));
         QVERIFY(writer.write_row({"", "plain text", " spaced "}));
-        QCOMPARE(buffer.data(), QByteArray("\xEF\xBB\xBF"
-                                           "\xE4\xBB\x95\xE8\xA8\xB3ID,\xE6\x91\x98\xE8\xA6\x81,\xE9\x87\x91\xE9\xA1\x8D\r\n"
-                                           "-1200,\"a,b\",\"say \"\"hi\"\"\"\r\n"
-                                           "\r\n"
-                                           "\"line\nfeed\",\"cr\rhere\",\r\n"
-                                           ",plain text, spaced \r\n"));
+        QCOMPARE(buffer.data(),
+                 QByteArray("\xEF\xBB\xBF"
+                            "\xE4\xBB\x95\xE8\xA8\xB3ID,\xE6\x91\x98\xE8\xA6\x81,\xE9\x87\x91\xE9\xA1\x8D\r\n"
+                            "-1200,\"a,b\",\"say \"\"hi\"\"\"\r\n"
+                            "\r\n"
+                            "\"line\nfeed\",\"cr\rhere\",\r\n"
+                            ",plain text, spaced \r\n"));
     }
 
     void csv_reports_a_refused_write()

@@ -33,7 +33,8 @@ private slots:
         QTest::newRow("ideographic space") << QString::fromUtf8("\u3000１２\u3000") << number << qint64(12);
         QTest::newRow("full-width digits") << QString::fromUtf8("１２３４５") << number << qint64(12345);
         QTest::newRow("arabic-indic digits") << QString::fromUtf8("\u0661\u0662") << number << qint64(12);
-        QTest::newRow("supplementary-plane digits") << QString::fromUtf8("\U0001D7CF\U0001D7D0") << number << qint64(12);
+        QTest::newRow("supplementary-plane digits")
+            << QString::fromUtf8("\U0001D7CF\U0001D7D0") << number << qint64(12);
         QTest::newRow("underscores between digits") << "1_000_000" << number << qint64(1000000);
         QTest::newRow("underscore between full-width digits") << QString::fromUtf8("１_０") << number << qint64(10);
         QTest::newRow("maximum") << "9223372036854775807" << number << max;

@@ -1,8 +1,8 @@
 #include "journal/journal_csv.h"
 #include "journal/ui/journal_frame.h"
 
-#include "support/fake_dialogs.h"
 #include "storage/app_paths.h"
+#include "support/fake_dialogs.h"
 #include "support/temp_book.h"
 
 #include <QDir>

@@ -202,7 +202,7 @@ private slots:
         TempBook book;
         Editor editor;
         QVERIFY(QTest::qWaitForWindowActive(editor.window));
-        editor.window->add_debit_button->click();  // a row added later joins the order in place
+        editor.window->add_debit_button->click(); // a row added later joins the order in place
         QCoreApplication::processEvents();
         const auto focused_after_tab = [](QWidget* from) {
             from->setFocus();
@@ -401,7 +401,8 @@ private slots:
         TempBook book;
         const QStringList labels = load_account_labels(book.path, 1).value();
         FakeDialogs fake;
-        JournalEntryWindow window(nullptr, database_missing ? book.file_in_dir("missing.db") : book.path, labels, 1, {}, 42);
+        JournalEntryWindow window(nullptr, database_missing ? book.file_in_dir("missing.db") : book.path, labels, 1, {},
+                                  42);
         QTEST(fake.summary().join(u'\n'), "box");
         QVERIFY(window.debit_rows.empty());
         QVERIFY(window.credit_rows.empty());

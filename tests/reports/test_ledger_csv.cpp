@@ -1,8 +1,8 @@
 #include "common/ui/date_picker_field.h"
 #include "common/ui/grid_table.h"
 #include "reports/ui/ledger_frame.h"
-#include "support/fake_dialogs.h"
 #include "storage/app_paths.h"
+#include "support/fake_dialogs.h"
 #include "support/temp_book.h"
 
 #include <QComboBox>

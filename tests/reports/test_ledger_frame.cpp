@@ -4,9 +4,9 @@
 #include "common/ui/theme.h"
 #include "reports/ui/ledger_frame.h"
 #include "storage/app_paths.h"
-#include "support/model_rows.h"
 #include "support/console_capture.h"
 #include "support/fake_dialogs.h"
+#include "support/model_rows.h"
 #include "support/temp_book.h"
 
 #include <QAbstractItemModelTester>

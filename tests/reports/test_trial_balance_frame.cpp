@@ -3,9 +3,9 @@
 #include "common/ui/scrollable_frame.h"
 #include "common/ui/theme.h"
 #include "reports/ui/trial_balance_frame.h"
-#include "support/model_rows.h"
-#include "support/fake_dialogs.h"
 #include "storage/app_paths.h"
+#include "support/fake_dialogs.h"
+#include "support/model_rows.h"
 #include "support/temp_book.h"
 
 #include <QAbstractItemModelTester>

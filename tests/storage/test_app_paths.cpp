@@ -15,10 +15,7 @@ class TestAppPaths : public QObject {
     Q_OBJECT
 
 private slots:
-    void cleanup()
-    {
-        qunsetenv("APPDATA");
-    }
+    void cleanup() { qunsetenv("APPDATA"); }
 
     void appdata_names_the_folder()
     {
@@ -29,8 +26,8 @@ private slots:
         QCOMPARE(APP_NAME, QStringLiteral("Teverin"));
         QCOMPARE(APP_DATA_DIR, QDir::cleanPath(appdata + "/Teverin"));
         QCOMPARE(DB_PATH, QDir::cleanPath(appdata + "/Teverin/accounting.db"));
-        QVERIFY(QFileInfo(APP_DATA_DIR).isDir());  // created with its parents
-        QVERIFY(prepare_data_location());           // an existing folder is no error
+        QVERIFY(QFileInfo(APP_DATA_DIR).isDir()); // created with its parents
+        QVERIFY(prepare_data_location());         // an existing folder is no error
     }
 
     void without_appdata_the_user_data_folder_is_used()

@@ -23,8 +23,10 @@ private slots:
 
         QCOMPARE(book.rows("SELECT id, username, password_hash FROM users"),
                  (QList<QStringList>{{"1", "admin", QString(password_hash("farm-2026"))}}));
-        QCOMPARE(password_hash("farm-2026"), QStringLiteral("0af209677aad9fcb3dbf3fa57ad7ebed54fdd3b62721ccde3df5d3ae151e5bcc"));
-        QCOMPARE(book.rows("SELECT id, name FROM books"), (QList<QStringList>{{"1", QString::fromUtf8("農業メイン帳簿")}}));
+        QCOMPARE(password_hash("farm-2026"),
+                 QStringLiteral("0af209677aad9fcb3dbf3fa57ad7ebed54fdd3b62721ccde3df5d3ae151e5bcc"));
+        QCOMPARE(book.rows("SELECT id, name FROM books"),
+                 (QList<QStringList>{{"1", QString::fromUtf8("農業メイン帳簿")}}));
 
         const QList<QStringList> accounts =
             book.rows("SELECT id, book_id, code, name, category, subcategory FROM accounts ORDER BY id");
@@ -48,7 +50,8 @@ private slots:
         QCOMPARE(QString::fromUtf8(default_agri_accounts[16].subcategory), QString::fromUtf8("元入金"));
         int per_category[5] = {};
         for (const DefaultAccount& account : default_agri_accounts) {
-            const int order = QStringList{"資産", "負債", "純資産", "収益", "費用"}.indexOf(QString::fromUtf8(account.category));
+            const int order =
+                QStringList{"資産", "負債", "純資産", "収益", "費用"}.indexOf(QString::fromUtf8(account.category));
             QVERIFY(order >= 0);
             ++per_category[order];
         }
@@ -76,23 +79,25 @@ private slots:
         QCOMPARE(columns("journal_details"),
                  (QStringList{"id:INTEGER:0:<NULL>:1", "entry_id:INTEGER:1:<NULL>:0", "account_id:INTEGER:1:<NULL>:0",
                               "type:TEXT:1:<NULL>:0", "amount:INTEGER:1:<NULL>:0"}));
-        QCOMPARE(columns("users"), (QStringList{"id:INTEGER:0:<NULL>:1", "username:TEXT:1:<NULL>:0",
-                                                "password_hash:TEXT:1:<NULL>:0"}));
+        QCOMPARE(columns("users"),
+                 (QStringList{"id:INTEGER:0:<NULL>:1", "username:TEXT:1:<NULL>:0", "password_hash:TEXT:1:<NULL>:0"}));
 
         QCOMPARE(book.rows("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' "
                            "ORDER BY rowid"),
                  (QList<QStringList>{{"books"}, {"accounts"}, {"journal_entries"}, {"journal_details"}, {"users"}}));
-        QCOMPARE(book.rows("SELECT \"table\", \"from\", \"to\", on_delete FROM pragma_foreign_key_list('journal_details') "
-                           "ORDER BY \"from\""),
-                 (QList<QStringList>{{"accounts", "account_id", "id", "CASCADE"},
-                                     {"journal_entries", "entry_id", "id", "CASCADE"}}));
+        QCOMPARE(
+            book.rows("SELECT \"table\", \"from\", \"to\", on_delete FROM pragma_foreign_key_list('journal_details') "
+                      "ORDER BY \"from\""),
+            (QList<QStringList>{{"accounts", "account_id", "id", "CASCADE"},
+                                {"journal_entries", "entry_id", "id", "CASCADE"}}));
         QCOMPARE(book.rows("SELECT \"table\", on_delete FROM pragma_foreign_key_list('accounts')"),
                  (QList<QStringList>{{"books", "CASCADE"}}));
 
         const auto indexed = [&](const QString& table) {
             QStringList result;
-            for (const QStringList& index : book.rows(
-                     QStringLiteral("SELECT name FROM pragma_index_list('%1') WHERE origin = 'c' ORDER BY name").arg(table))) {
+            for (const QStringList& index :
+                 book.rows(QStringLiteral("SELECT name FROM pragma_index_list('%1') WHERE origin = 'c' ORDER BY name")
+                               .arg(table))) {
                 QStringList cols;
                 for (const QStringList& col :
                      book.rows(QStringLiteral("SELECT name FROM pragma_index_info('%1') ORDER BY seqno").arg(index[0])))
@@ -115,7 +120,8 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(SQLite::Exception, book.add_account(1, 999, "現金", "資産"));
         QVERIFY_THROWS_EXCEPTION(SQLite::Exception, book.add_empty_book("第二帳簿"));
 
-        const qint64 entry = book.add_entry(second, "2025-04-01", "種苗", {{"debit", 511, 1200}, {"credit", 101, 1200}});
+        const qint64 entry =
+            book.add_entry(second, "2025-04-01", "種苗", {{"debit", 511, 1200}, {"credit", 101, 1200}});
         QVERIFY(QRegularExpression("^\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2}$")
                     .match(book.value("SELECT created_at FROM journal_entries WHERE id = ?", {entry}).toString())
                     .hasMatch());
@@ -142,7 +148,7 @@ private slots:
         const QString stored = book.value("SELECT password_hash FROM users").toString();
         QVERIFY(QRegularExpression("^[0-9a-f]{64}$").match(stored).hasMatch());
         QVERIFY(stored != password_hash(QString()));
-        QVERIFY(console.lines().isEmpty());  // the password is never printed
+        QVERIFY(console.lines().isEmpty()); // the password is never printed
     }
 
     void existing_path_is_never_touched_data()
@@ -205,7 +211,8 @@ private slots:
                      qPrintable(console.lines().first()));
         }
         QVERIFY(!QFileInfo::exists(path));
-        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"data"});
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{"data"});
 
         QVERIFY(QFile::remove(folder));
         QVERIFY(QDir().mkpath(folder));

@@ -14,10 +14,7 @@ public:
     ConsoleCapture(const ConsoleCapture&) = delete;
     ConsoleCapture& operator=(const ConsoleCapture&) = delete;
 
-    QStringList lines() const
-    {
-        return QString::fromStdString(m_buffer.str()).split(u'\n', Qt::SkipEmptyParts);
-    }
+    QStringList lines() const { return QString::fromStdString(m_buffer.str()).split(u'\n', Qt::SkipEmptyParts); }
 
 private:
     std::ostringstream m_buffer;

@@ -10,9 +10,11 @@ QString filters_text(const QList<FileFilter>& filters)
     return parts.join(u';');
 }
 
-}  // namespace
+} // namespace
 
-FakeDialogs::FakeDialogs() : m_override(*this) {}
+FakeDialogs::FakeDialogs() : m_override(*this)
+{
+}
 
 FakeDialogs::~FakeDialogs() = default;
 

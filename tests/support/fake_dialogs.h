@@ -15,9 +15,9 @@
 class FakeDialogs : public Dialogs {
 public:
     struct Call {
-        QString kind;  // "error", "warning", "info", "ask_yes_no", "ask_text", "open_file", "save_file"
+        QString kind; // "error", "warning", "info", "ask_yes_no", "ask_text", "open_file", "save_file"
         QString title;
-        QString text;  // message, prompt; for file dialogs the filters as "name|pattern;..."
+        QString text; // message, prompt; for file dialogs the filters as "name|pattern;..."
         QWidget* owner = nullptr;
         bool warning_icon = false;
         QString default_suffix;
@@ -35,7 +35,7 @@ public:
     void on_next_message(std::function<void(const Call&)> action);
 
     QList<Call> calls;
-    QStringList unexpected;  // prompts that had no scripted answer
+    QStringList unexpected; // prompts that had no scripted answer
 
     // The calls as "kind|title|text" lines, for compact comparisons.
     QStringList summary() const;
@@ -55,8 +55,8 @@ public:
 
 private:
     struct Answer {
-        QString kind;  // "yes_no", "text", "file"
-        QVariant value;  // invalid: cancel
+        QString kind;   // "yes_no", "text", "file"
+        QVariant value; // invalid: cancel
     };
     std::optional<Answer> take(const QString& kind, const Call& call);
     void message(const QString& kind, QWidget* owner, const QString& title, const QString& text);

@@ -37,7 +37,7 @@ QVariant column_value(const SQLite::Column& column)
     return QVariant(QString::fromStdString(column.getString()));
 }
 
-}  // namespace
+} // namespace
 
 TempBook::TempBook(bool create) : m_previous_db_path(DB_PATH)
 {
@@ -107,7 +107,8 @@ QList<QStringList> TempBook::rows(const QString& sql, const QVariantList& params
 
 qint64 TempBook::account_id(qint64 code, qint64 book_id) const
 {
-    const QVariant id = value(QStringLiteral("SELECT id FROM accounts WHERE book_id = ? AND code = ?"), {book_id, code});
+    const QVariant id =
+        value(QStringLiteral("SELECT id FROM accounts WHERE book_id = ? AND code = ?"), {book_id, code});
     if (!id.isValid() || id.isNull())
         throw std::runtime_error("no such account code");
     return id.toLongLong();
@@ -135,8 +136,8 @@ qint64 TempBook::add_account(qint64 book_id, qint64 code, const QString& name, c
                              const std::optional<QString>& subcategory) const
 {
     SQLite::Database db = open();
-    SQLite::Statement insert(db,
-                             "INSERT INTO accounts (book_id, code, name, category, subcategory) VALUES (?, ?, ?, ?, ?)");
+    SQLite::Statement insert(
+        db, "INSERT INTO accounts (book_id, code, name, category, subcategory) VALUES (?, ?, ?, ?, ?)");
     bind_all(insert, {book_id, code, name, category, subcategory ? QVariant(*subcategory) : QVariant()});
     insert.exec();
     return db.getLastInsertRowid();

@@ -31,7 +31,7 @@ public:
     TempBook(const TempBook&) = delete;
     TempBook& operator=(const TempBook&) = delete;
 
-    QString path;  // the database file
+    QString path; // the database file
     QString dir() const { return m_dir.path(); }
     QString file_in_dir(const QString& name) const { return m_dir.filePath(name); }
 

@@ -13,7 +13,7 @@ namespace {
 const QColor destructive{QStringLiteral("red")};
 const QColor destructive_hover{QStringLiteral("darkred")};
 
-}  // namespace
+} // namespace
 
 AccountActionsDelegate::AccountActionsDelegate(QAbstractItemView* view) : QStyledItemDelegate(view), m_view(view)
 {

@@ -28,7 +28,7 @@ void add_form_row(QGridLayout* grid, int row, const QString& text, QWidget* fiel
     label->setBuddy(field);
 }
 
-}  // namespace
+} // namespace
 
 AccountWindow::AccountWindow(QWidget* parent, QString db_path, BookId book_id, std::function<void()> on_save_callback,
                              std::optional<qint64> account_id)

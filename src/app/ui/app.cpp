@@ -48,7 +48,7 @@ QPushButton* nav_button(const QString& text)
     return button;
 }
 
-}  // namespace
+} // namespace
 
 App::App(QString db_path) : db_path(std::move(db_path))
 {
@@ -84,8 +84,8 @@ void App::build_navigation()
     navigation_frame = new QFrame;
     navigation_frame->setObjectName(QStringLiteral("navigation_frame"));
     navigation_frame->setAttribute(Qt::WA_StyledBackground, true);
-    navigation_frame->setStyleSheet(
-        QStringLiteral("#navigation_frame { background-color: %1; border-radius: 0px; }").arg(theme::frame_background.name()));
+    navigation_frame->setStyleSheet(QStringLiteral("#navigation_frame { background-color: %1; border-radius: 0px; }")
+                                        .arg(theme::frame_background.name()));
     navigation_frame->setMinimumWidth(200);
     auto* nav = new QGridLayout(navigation_frame);
     nav->setContentsMargins(0, 0, 0, 0);
@@ -240,7 +240,8 @@ void App::show_no_book_message()
     no_book_panel = new QFrame(main_frame);
     theme::make_panel(no_book_panel);
     auto* layout = new QVBoxLayout(no_book_panel);
-    auto* message = new QLabel(QStringLiteral("利用可能な帳簿がありません。\n左下のボタンから新しい帳簿を作成してください。"));
+    auto* message =
+        new QLabel(QStringLiteral("利用可能な帳簿がありません。\n左下のボタンから新しい帳簿を作成してください。"));
     message->setFont(theme::font_of_size(20));
     message->setAlignment(Qt::AlignCenter);
     layout->addWidget(message, 0, Qt::AlignCenter);
@@ -317,8 +318,8 @@ void App::update_book_creation_widgets()
 
 void App::create_new_book()
 {
-    const auto typed = dialogs().ask_text(this, QStringLiteral("新規帳簿作成"),
-                                          QStringLiteral("新しい帳簿の名前を入力してください:"));
+    const auto typed =
+        dialogs().ask_text(this, QStringLiteral("新規帳簿作成"), QStringLiteral("新しい帳簿の名前を入力してください:"));
     if (!typed || typed->isEmpty())
         return;
     const QString name = *typed;
@@ -330,7 +331,8 @@ void App::create_new_book()
         return;
     }
     if (created->name_taken) {
-        dialogs().error(this, QStringLiteral("エラー"), QStringLiteral("帳簿名 '%1' は既に使用されています。").arg(name));
+        dialogs().error(this, QStringLiteral("エラー"),
+                        QStringLiteral("帳簿名 '%1' は既に使用されています。").arg(name));
         return;
     }
     dialogs().info(this, QStringLiteral("成功"), QStringLiteral("新しい帳簿 '%1' を作成しました。").arg(name));
@@ -347,9 +349,10 @@ void App::delete_current_book()
         return;
     }
     const QString name = current_book_name;
-    const QString question = QStringLiteral("本当に帳簿「%1」を削除しますか？\n\n"
-                                            "関連する全ての勘定科目や仕訳データも完全に削除され、この操作は元に戻せません。")
-                                 .arg(name);
+    const QString question =
+        QStringLiteral("本当に帳簿「%1」を削除しますか？\n\n"
+                       "関連する全ての勘定科目や仕訳データも完全に削除され、この操作は元に戻せません。")
+            .arg(name);
     if (!dialogs().ask_yes_no(this, QStringLiteral("帳簿の削除"), question, true))
         return;
 

@@ -11,7 +11,7 @@ Dialogs*& current()
     return active;
 }
 
-}  // namespace
+} // namespace
 
 Dialogs& dialogs()
 {

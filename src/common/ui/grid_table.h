@@ -13,8 +13,8 @@
 struct GridCell {
     QString text;
     Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter;
-    QColor background;  // invalid: transparent (the frame shows through)
-    QColor foreground;  // invalid: the default text colour
+    QColor background; // invalid: transparent (the frame shows through)
+    QColor foreground; // invalid: the default text colour
     bool bold = false;
 };
 

@@ -10,8 +10,8 @@ class QWidget;
 // outer padding: the widget sits in a transparent holder whose margins are the padding.
 // `alignment` 0 stretches it over the cell; otherwise it keeps its size hint and sticks
 // to the given sides. Returns the holder.
-QWidget* place(QGridLayout* grid, QWidget* widget, int row, int column, QMargins padding,
-               Qt::Alignment alignment = {}, int row_span = 1, int column_span = 1);
+QWidget* place(QGridLayout* grid, QWidget* widget, int row, int column, QMargins padding, Qt::Alignment alignment = {},
+               int row_span = 1, int column_span = 1);
 
 // Makes `frame` transparent and gives it an empty grid without margins or spacing.
 QGridLayout* transparent_grid(QWidget* frame);

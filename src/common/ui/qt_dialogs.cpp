@@ -24,7 +24,7 @@ void message(QWidget* owner, QMessageBox::Icon icon, const QString& title, const
     box.exec();
 }
 
-}  // namespace
+} // namespace
 
 void QtDialogs::error(QWidget* owner, const QString& title, const QString& text)
 {

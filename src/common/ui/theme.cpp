@@ -67,7 +67,7 @@ void repolish(QWidget* widget)
     widget->style()->polish(widget);
 }
 
-}  // namespace
+} // namespace
 
 void apply(QApplication& app)
 {
@@ -139,4 +139,4 @@ QFont font_of_size(int pixel_size, bool bold)
     return font;
 }
 
-}  // namespace theme
+} // namespace theme

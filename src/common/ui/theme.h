@@ -25,9 +25,9 @@ inline const QColor field_background{0xF9, 0xF9, 0xFA};
 inline const QColor field_border{0x97, 0x9D, 0xA2};
 inline const QColor text{0x24, 0x24, 0x24};
 inline const QColor placeholder{0x85, 0x85, 0x85};
-inline const QColor table_header{0xB0, 0xC4, 0xDE};  // "#B0C4DE"
-inline const QColor table_stripe{0xF0, 0xF8, 0xFF};  // "#F0F8FF"
-inline const QColor table_subtotal{0xE0, 0xE0, 0xE0};  // "#E0E0E0"
+inline const QColor table_header{0xB0, 0xC4, 0xDE};   // "#B0C4DE"
+inline const QColor table_stripe{0xF0, 0xF8, 0xFF};   // "#F0F8FF"
+inline const QColor table_subtotal{0xE0, 0xE0, 0xE0}; // "#E0E0E0"
 
 inline constexpr int base_font_pixel_size = 13;
 inline constexpr int corner_radius = 6;
@@ -37,8 +37,8 @@ inline constexpr int button_height = 28;
 void apply(QApplication& app);
 
 // Button roles, each with its own colours in the style sheet.
-void make_destructive(QPushButton* button);  // "red", hover "darkred"
-void make_book_file_button(QPushButton* button);  // "#1f538d", hover "#14375e"
+void make_destructive(QPushButton* button);      // "red", hover "darkred"
+void make_book_file_button(QPushButton* button); // "#1f538d", hover "#14375e"
 
 // A frame with the theme's frame colour and rounded corners (`nested` for frames in frames).
 void make_panel(QWidget* frame, bool nested = false);
@@ -48,4 +48,4 @@ void make_transparent(QWidget* frame);
 // A label font of `pixel_size` pixels in the application's family.
 QFont font_of_size(int pixel_size, bool bold = false);
 
-}  // namespace theme
+} // namespace theme

@@ -109,8 +109,8 @@ void JournalEntryRow::destroy()
 
 JournalEntryWindow::JournalEntryWindow(QWidget* parent, QString db_path, QStringList account_list, BookId book_id,
                                        std::function<void()> on_save_callback, std::optional<qint64> entry_id)
-    : QWidget(parent, Qt::Window), db_path(std::move(db_path)), entry_id(entry_id), book_id(book_id), on_save_callback(std::move(on_save_callback)),
-      account_list(std::move(account_list))
+    : QWidget(parent, Qt::Window), db_path(std::move(db_path)), entry_id(entry_id), book_id(book_id),
+      on_save_callback(std::move(on_save_callback)), account_list(std::move(account_list))
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(entry_id ? QStringLiteral("仕訳編集") : QStringLiteral("新規仕訳入力"));

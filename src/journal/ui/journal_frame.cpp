@@ -179,7 +179,7 @@ void JournalFrame::prev_page()
     if (current_page > 1) {
         --current_page;
         refresh_journal_list();
-        journal_list_frame->scroll_to_top();  // a new page is read from its first entry
+        journal_list_frame->scroll_to_top(); // a new page is read from its first entry
     }
 }
 
