@@ -60,7 +60,18 @@ const char* const application_indexes[] = {
     "CREATE INDEX IF NOT EXISTS idx_journal_entries_book_date ON journal_entries (book_id, entry_date, id)",
 };
 
+void set_schema_version(SQLite::Database& db)
+{
+    // PRAGMA takes no bound parameter; the value is the program's own constant.
+    db.exec("PRAGMA user_version = " + std::to_string(SCHEMA_VERSION));
+}
+
 } // namespace
+
+int schema_version(SQLite::Database& db)
+{
+    return db.execAndGet("PRAGMA user_version").getInt();
+}
 
 void create_application_schema(SQLite::Database& db)
 {
@@ -70,6 +81,7 @@ void create_application_schema(SQLite::Database& db)
     db.exec(users_table);
     for (const char* sql : application_indexes)
         db.exec(sql);
+    set_schema_version(db);
 }
 
 void create_book_file_schema(SQLite::Database& db)
@@ -77,4 +89,5 @@ void create_book_file_schema(SQLite::Database& db)
     for (const char* sql : shared_tables)
         db.exec(sql);
     db.exec(details_table(false));
+    set_schema_version(db);
 }

@@ -4,11 +4,20 @@
 
 #include <SQLiteCpp/Database.h>
 
+// The version of the application database's and book files' layout, kept in
+// PRAGMA user_version. 0: the five tables as first released, indexes not guaranteed;
+// 1: the same tables, with the indexes the program relies on.
+inline constexpr int SCHEMA_VERSION = 1;
+
+// PRAGMA user_version of the open database.
+int schema_version(SQLite::Database& db);
+
 // Creates the tables of the application database (books, accounts, journal_entries,
-// journal_details, users, in this order) and their indexes, each only if missing.
+// journal_details, users, in this order) and their indexes, each only if missing, and
+// marks the database with SCHEMA_VERSION.
 void create_application_schema(SQLite::Database& db);
 
 // Creates the tables of a book file, each only if missing: those of the application
 // database without `users` and without indexes, and with no ON DELETE action on a line's
-// account reference.
+// account reference; marks the file with SCHEMA_VERSION.
 void create_book_file_schema(SQLite::Database& db);
