@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 
 #include <filesystem>
 #include <optional>
@@ -21,17 +22,42 @@ std::filesystem::path native_path(const QString& path)
     return std::filesystem::path(path.toStdU16String());
 }
 
-// A name next to the target that nothing uses yet; hidden, so a failure that leaves it
-// behind (a crash) does not clutter the user's folder.
+// Temporary files of a save are named ".teverin-save-" + 8 hex digits + ".tmp", whatever
+// the target's name: short, so a target name near the file system's limit still leaves
+// room, and recognisable, so the next save in that folder can remove what a killed save
+// left behind. Hidden, so such a leftover does not clutter the user's folder meanwhile.
+const QRegularExpression& temporary_name_pattern()
+{
+    static const QRegularExpression pattern(
+        QRegularExpression::anchoredPattern(QStringLiteral(R"(\.teverin-save-[0-9a-f]{8}\.tmp(-journal|-wal|-shm)?)")));
+    return pattern;
+}
+
+// A name next to the target that nothing uses yet.
 QString unused_temporary_path(const QString& target)
 {
-    const QFileInfo info(target);
+    const QDir folder = QFileInfo(target).dir();
     for (;;) {
-        const QString random = QString::number(QRandomGenerator::system()->generate(), 16);
-        // One pass, so a '%' in the file name is never taken for a placeholder.
-        const QString candidate = info.dir().filePath(QStringLiteral(".%1.%2.tmp").arg(info.fileName(), random));
+        const QString candidate =
+            folder.filePath(QStringLiteral(".teverin-save-%1.tmp")
+                                .arg(QRandomGenerator::system()->generate(), 8, 16, QLatin1Char('0')));
         if (!QFileInfo::exists(candidate) && !QFileInfo(candidate).isSymLink())
             return candidate;
+    }
+}
+
+// Removes the files a killed save left in the target's folder. A save running at the same
+// moment in another instance of the program loses its temporary file and reports an error;
+// its target stays as it was.
+void remove_leftover_temporary_files(const QString& target)
+{
+    const QDir folder = QFileInfo(target).dir();
+    const QFileInfoList files = folder.entryInfoList({QStringLiteral(".teverin-save-*")}, QDir::Files | QDir::Hidden);
+    for (const QFileInfo& file : files) {
+        if (file.isSymLink() || !temporary_name_pattern().match(file.fileName()).hasMatch()
+            || same_file(file.filePath(), target))
+            continue;
+        QFile::remove(file.filePath());
     }
 }
 
@@ -139,6 +165,7 @@ Status export_book_file(const QString& db_path, const BookId& book_id, const QSt
     if (same_file(target_path, db_path))
         return Status::fail(QStringLiteral("アプリケーションのデータベースファイルには保存できません。"));
 
+    remove_leftover_temporary_files(target_path);
     const QString temporary = unused_temporary_path(target_path);
     try {
         // Both connections are closed when this returns, before the file is moved.

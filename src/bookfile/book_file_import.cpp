@@ -1,21 +1,20 @@
 #include "bookfile/book_file_import.h"
 
+#include "bookfile/book_file_reading.h"
 #include "bookfile/book_file_values.h"
+#include "bookfile/book_file_versions.h"
 #include "storage/connection.h"
 
-#include <sqlite3.h>
-
 #include <optional>
-#include <stdexcept>
 #include <unordered_map>
 
 namespace {
 
-// A file the program will not take in; the message is shown to the user as it is.
-class Refusal : public std::runtime_error {
-public:
-    explicit Refusal(const QString& message) : std::runtime_error(message.toStdString()) {}
-};
+using Refusal = BookFileRefusal;
+
+// Every table the import reads. Each must be an ordinary table without generated
+// columns; a table a later layout adds is read, and so listed, too.
+constexpr const char* read_tables[] = {"books", "accounts", "journal_entries", "journal_details"};
 
 QString id_text(const SQLite::Column& id)
 {
@@ -49,38 +48,22 @@ void require_integer(const char* table, const SQLite::Column& id, const SQLite::
         refuse_not_integer(table, id, column);
 }
 
-// The file comes from anywhere: read-only, defensive, and nothing stored in its schema
-// (triggers, views, functions used by them) may run.
-SQLite::Database open_untrusted(const QString& path)
-{
-    SQLite::Database file(utf8(path), SQLite::OPEN_READONLY, 5000);
-    sqlite3* handle = file.getHandle();
-    const std::pair<int, int> settings[] = {
-        {SQLITE_DBCONFIG_DEFENSIVE, 1},
-        {SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0},
-        {SQLITE_DBCONFIG_ENABLE_TRIGGER, 0},
-        {SQLITE_DBCONFIG_ENABLE_VIEW, 0},
-    };
-    for (const auto& [option, value] : settings) {
-        const int status = sqlite3_db_config(handle, option, value, nullptr);
-        if (status != SQLITE_OK)
-            throw SQLite::Exception(handle, status);
-    }
-    return file;
-}
-
-// The four names must be ordinary tables: a view or a virtual table would run code of
-// the file's own when read.
+// The tables read must be ordinary ones: a view or a virtual table would run code of the
+// file's own when read, and so would a generated column. Checked before any row is read.
 void require_plain_tables(SQLite::Database& file)
 {
-    SQLite::Statement schema(file, "SELECT name, type, sql FROM sqlite_schema "
-                                   "WHERE lower(name) IN ('books', 'accounts', 'journal_entries', 'journal_details')");
-    while (schema.executeStep()) {
-        const QString type = text_of(schema.getColumn(1));
-        const QString sql = text_of(schema.getColumn(2)).trimmed();
-        if (type != QLatin1String("table") || sql.startsWith(QLatin1String("CREATE VIRTUAL"), Qt::CaseInsensitive))
-            throw Refusal(
-                QStringLiteral("ファイルの %1 は通常のテーブルではありません。").arg(text_of(schema.getColumn(0))));
+    SQLite::Statement schema(file, "SELECT name, type, sql FROM sqlite_schema WHERE lower(name) = ?");
+    for (const char* table : read_tables) {
+        schema.bind(1, table);
+        while (schema.executeStep()) {
+            const QString type = text_of(schema.getColumn(1));
+            const QString sql = text_of(schema.getColumn(2)).trimmed();
+            if (type != QLatin1String("table") || sql.startsWith(QLatin1String("CREATE VIRTUAL"), Qt::CaseInsensitive))
+                throw Refusal(
+                    QStringLiteral("ファイルの %1 は通常のテーブルではありません。").arg(text_of(schema.getColumn(0))));
+        }
+        schema.reset();
+        require_no_generated_columns(file, table);
     }
 }
 
@@ -173,7 +156,8 @@ Result<BookFileImport> import_book_file(const QString& db_path, const QString& f
         // the commit; it holds every book, not one to take in.
         if (same_file(file_path, db_path))
             throw Refusal(QStringLiteral("アプリケーションのデータベースファイルは開けません。"));
-        SQLite::Database file = open_untrusted(file_path);
+        SQLite::Database file = open_book_file_for_reading(file_path);
+        const int file_version = book_file_version(file);
         require_plain_tables(file);
 
         SQLite::Statement first_book(file, "SELECT id, name FROM books ORDER BY id ASC LIMIT 1");
@@ -215,6 +199,7 @@ Result<BookFileImport> import_book_file(const QString& db_path, const QString& f
         std::unordered_map<qint64, qint64> account_id_map;
         copy_accounts(file, app, book_id, account_id_map);
         copy_entries(file, app, book_id, account_id_map, ticker);
+        upgrade_imported_book({file, app, book_id}, file_version);
         transaction.commit();
 
         // Fresh statistics keep the ledger and journal queries on their fast plans after

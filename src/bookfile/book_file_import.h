@@ -27,7 +27,12 @@ using ConfirmReplace = std::function<bool(const QString& name)>;
 // name is replaced in the same transaction, after `confirm_replace` agreed.
 //
 // The file is untrusted: it is opened read-only, with SQLite's defensive mode on and
-// nothing of its schema allowed to run (no triggers, no views, no untrusted functions).
+// nothing of its schema allowed to run (no triggers, no views, no untrusted functions),
+// and nothing is created beside it (see open_book_file_for_reading). Refused before any
+// row is read: a path that is not a regular file, a file of a newer layout than
+// SCHEMA_VERSION, and a file whose tables are views, virtual tables or have generated
+// columns. A file of an older layout is brought up to date inside the import's
+// transaction; the file itself is never changed.
 // A file whose values the application database could not hold faithfully is refused
 // with a message naming the table and the row: an account code or a line amount that is
 // not an integer, or an absent book name, account code, name or category, entry date,

@@ -3,6 +3,7 @@
 #include "bookfile/book_file_export.h"
 #include "bookfile/book_file_import.h"
 #include "storage/app_paths.h"
+#include "storage/schema.h"
 #include "support/console_capture.h"
 #include "support/fake_dialogs.h"
 #include "support/temp_book.h"
@@ -13,6 +14,20 @@
 #include <QFile>
 #include <QPushButton>
 #include <QTest>
+
+#include <optional>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
+#if defined(Q_OS_LINUX) && __has_include(<linux/capability.h>)
+#define TEVERIN_LINUX_CAPABILITIES 1
+#include <linux/capability.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#else
+#define TEVERIN_LINUX_CAPABILITIES 0
+#endif
 
 namespace {
 
@@ -89,6 +104,71 @@ void make_loose_book_file(const QString& path, const QString& extra)
             + extra);
 }
 
+#ifdef Q_OS_UNIX
+// "fifo:" a FIFO at `path`; "fifo-link:" a link at `path` to a FIFO; "fifo-journal:" a
+// book file at `path` with a FIFO in place of its rollback journal.
+bool make_fifo(const QString& kind, const QString& path)
+{
+    if (kind == QLatin1String("fifo:"))
+        return mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
+    if (kind == QLatin1String("fifo-link:"))
+        return make_fifo(QStringLiteral("fifo:"), path + QStringLiteral(".fifo"))
+               && QFile::link(path + QStringLiteral(".fifo"), path);
+    make_loose_book_file(path, {});
+    return make_fifo(QStringLiteral("fifo:"), path + QStringLiteral("-journal"));
+}
+#else
+bool make_fifo(const QString&, const QString&)
+{
+    return false;
+}
+#endif
+
+// The content of every file made by make_loose_book_file with no extra rows, as imported.
+const QStringList loose_book_content = {"account|101|現金|資産|流動資産", "account|401|売上|収益|<NULL>",
+                                        "entry|1|2024-01-05|販売|101|debit|500",
+                                        "entry|1|2024-01-05|販売|401|credit|500"};
+
+// Every name in a folder, hidden ones included.
+QStringList folder_names(const QString& path)
+{
+    return QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// While alive, the calling thread works without the capability that lets root write into
+// any folder, so a folder without write permission cannot be written by root either.
+// SQLite opens a book file on the thread that calls the import, so that is the thread
+// that counts.
+class WithoutFolderOverride {
+public:
+    WithoutFolderOverride()
+    {
+#if TEVERIN_LINUX_CAPABILITIES
+        if (syscall(SYS_capget, &m_header, m_saved) != 0)
+            return;
+        __user_cap_data_struct lowered[2] = {m_saved[0], m_saved[1]};
+        lowered[0].effective &= ~((1U << CAP_DAC_OVERRIDE) | (1U << CAP_DAC_READ_SEARCH));
+        m_lowered = syscall(SYS_capset, &m_header, lowered) == 0;
+#endif
+    }
+    ~WithoutFolderOverride()
+    {
+#if TEVERIN_LINUX_CAPABILITIES
+        if (m_lowered)
+            syscall(SYS_capset, &m_header, m_saved);
+#endif
+    }
+    WithoutFolderOverride(const WithoutFolderOverride&) = delete;
+    WithoutFolderOverride& operator=(const WithoutFolderOverride&) = delete;
+
+private:
+#if TEVERIN_LINUX_CAPABILITIES
+    __user_cap_header_struct m_header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct m_saved[2]{};
+    bool m_lowered = false;
+#endif
+};
+
 // The book the save tests use: entries out of date order, a credit line before its
 // debit, an entry without description, one without lines, one line on another book's
 // account, and an account without subcategory.
@@ -145,6 +225,8 @@ private slots:
                                                           "AND name <> 'sqlite_sequence' ORDER BY rowid"))),
                  QStringList({"books", "accounts", "journal_entries", "journal_details"}));
         QCOMPARE(joined(query_rows(target, QStringLiteral("SELECT * FROM books"))), QStringList({"1|保存する帳簿"}));
+        QCOMPARE(query_rows(target, QStringLiteral("PRAGMA user_version")).at(0).at(0),
+                 QString::number(SCHEMA_VERSION));
         QCOMPARE(joined(query_rows(target, QStringLiteral("SELECT \"table\", on_delete FROM pragma_foreign_key_list("
                                                           "'journal_details') ORDER BY \"table\""))),
                  QStringList({"accounts|NO ACTION", "journal_entries|CASCADE"}));
@@ -448,6 +530,12 @@ private slots:
                "CREATE TABLE users (id INTEGER PRIMARY KEY, username TEXT);"
                "ALTER TABLE accounts ADD COLUMN note TEXT DEFAULT 'x'"
             << "ファイル帳簿" << base;
+        // Files of every layout up to this program's own open; the fixture's files carry
+        // layout 0, the first released one.
+        QTest::newRow("layout 0") << "PRAGMA user_version = 0"
+                                  << "ファイル帳簿" << base;
+        QTest::newRow("current layout") << QStringLiteral("PRAGMA user_version = %1").arg(SCHEMA_VERSION)
+                                        << "ファイル帳簿" << base;
         QTest::newRow("line ids order the lines")
             << "UPDATE journal_details SET id = id + 10 WHERE id = 1"
             << "ファイル帳簿"
@@ -537,6 +625,47 @@ private slots:
             << "ALTER TABLE accounts RENAME TO accounts_data;"
                "CREATE VIEW accounts AS SELECT * FROM accounts_data"
             << failed + "ファイルの accounts は通常のテーブルではありません。" << false;
+
+        // A generated column computes an expression of the file's own on every read, so
+        // that a few bytes of file can grow the application database by megabytes.
+        QTest::newRow("generated column read by the import")
+            << "ALTER TABLE accounts RENAME TO old_accounts;"
+               "CREATE TABLE accounts (id INTEGER PRIMARY KEY, book_id INTEGER, code INTEGER, name TEXT, "
+               "  category TEXT, subcategory TEXT GENERATED ALWAYS AS (printf('%.*c', 1000, 'x')));"
+               "INSERT INTO accounts (id, book_id, code, name, category) "
+               "  SELECT id, book_id, code, name, category FROM old_accounts"
+            << failed + "accounts テーブルに生成列があるため読み込めません。" << false;
+        QTest::newRow("stored generated column")
+            << "ALTER TABLE journal_details RENAME TO old_details;"
+               "CREATE TABLE journal_details (id INTEGER PRIMARY KEY, entry_id INTEGER, account_id INTEGER, "
+               "  type TEXT, amount INTEGER GENERATED ALWAYS AS (500) STORED);"
+               "INSERT INTO journal_details (id, entry_id, account_id, type) "
+               "  SELECT id, entry_id, account_id, type FROM old_details"
+            << failed + "journal_details テーブルに生成列があるため読み込めません。" << false;
+        QTest::newRow("generated column the import does not read")
+            << "ALTER TABLE journal_entries ADD COLUMN memo TEXT GENERATED ALWAYS AS (zeroblob(1000))"
+            << failed + "journal_entries テーブルに生成列があるため読み込めません。" << false;
+        QTest::newRow("generated column in the books table")
+            << "ALTER TABLE books ADD COLUMN label TEXT GENERATED ALWAYS AS (upper(name))"
+            << failed + "books テーブルに生成列があるため読み込めません。" << false;
+
+        const QString newer =
+            QStringLiteral("この帳簿ファイルは新しい版のTeverinで作成されたため読み込めません（形式 %1）。");
+        QTest::newRow("next layout") << QStringLiteral("PRAGMA user_version = %1").arg(SCHEMA_VERSION + 1)
+                                     << failed + newer.arg(SCHEMA_VERSION + 1) << false;
+        QTest::newRow("largest layout number")
+            << "PRAGMA user_version = 2147483647" << failed + newer.arg(2147483647) << false;
+        QTest::newRow("negative layout number")
+            << "PRAGMA user_version = -1" << failed + "この帳簿ファイルの形式（-1）は読み込めません。" << false;
+
+        // Opening any of these could wait for ever for a writer that never comes.
+        const QString irregular = failed + "通常のファイルではないため開けません。";
+        QTest::newRow("folder") << "folder:" << irregular << false;
+#ifdef Q_OS_UNIX
+        QTest::newRow("FIFO") << "fifo:" << irregular << false;
+        QTest::newRow("link to a FIFO") << "fifo-link:" << irregular << false;
+        QTest::newRow("FIFO in place of the rollback journal") << "fifo-journal:" << irregular << false;
+#endif
     }
 
     void refused_files_change_nothing()
@@ -549,6 +678,10 @@ private slots:
             QString target = db.file_in_dir(QStringLiteral("file.accbook"));
             if (extra == QLatin1String("app:")) {
                 target = db.path;
+            } else if (extra == QLatin1String("folder:")) {
+                QVERIFY(QDir(db.dir()).mkdir(QStringLiteral("file.accbook")));
+            } else if (extra.startsWith(QLatin1String("fifo"))) {
+                QVERIFY(make_fifo(extra, target));
             } else if (extra.startsWith(QLatin1String("text:"))) {
                 QFile file(target);
                 QVERIFY(file.open(QIODevice::WriteOnly));
@@ -575,6 +708,147 @@ private slots:
             QCOMPARE(app.current_book_id, BookId(1));
             QCOMPARE(app.book_selection_combo->count(), replace ? 2 : 1);
         }
+    }
+
+    // A book file is only read: nothing appears beside it, in a writable folder or on
+    // read-only media, also for a file in WAL mode (for which a reader normally creates
+    // -wal and -shm files, and cannot when the folder is read-only). Side files an earlier
+    // reader left there stay as they were.
+    void opening_leaves_nothing_beside_the_file_data()
+    {
+        QTest::addColumn<bool>("wal");
+        QTest::addColumn<bool>("read_only_folder");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("through_link");       // opened through a link in another folder
+        QTest::addColumn<QStringList>("left_beside"); // by an earlier reader: "-wal" (empty), "-shm"
+
+        const QString plain = QStringLiteral("帳簿.accbook");
+        const QStringList none;
+        const QStringList both = {"-shm", "-wal"};
+        QTest::newRow("rollback journal") << false << false << plain << false << none;
+        QTest::newRow("WAL") << true << false << plain << false << none;
+        QTest::newRow("WAL, URI characters in the name")
+            << true << false << QStringLiteral("a #?%25 b&.accbook") << false << none;
+        QTest::newRow("WAL, through a link") << true << false << plain << true << none;
+        QTest::newRow("WAL, an empty -wal left") << true << false << plain << false << QStringList({"-wal"});
+        QTest::newRow("WAL, a -shm left") << true << false << plain << false << QStringList({"-shm"});
+        QTest::newRow("WAL, both left") << true << false << plain << false << both;
+        QTest::newRow("rollback journal, read-only folder") << false << true << plain << false << none;
+        QTest::newRow("WAL, read-only folder") << true << true << plain << false << none;
+        QTest::newRow("WAL, read-only folder, both left") << true << true << plain << false << both;
+    }
+
+    void opening_leaves_nothing_beside_the_file()
+    {
+        QFETCH(bool, wal);
+        QFETCH(bool, read_only_folder);
+        QFETCH(QString, name);
+        QFETCH(bool, through_link);
+        QFETCH(QStringList, left_beside);
+        TempBook db;
+        QVERIFY(QDir(db.dir()).mkdir(QStringLiteral("media")));
+        const QString folder = db.file_in_dir(QStringLiteral("media"));
+        const QString file = QDir(folder).filePath(name);
+        make_loose_book_file(file, {});
+        if (wal) {
+            SQLite::Database connection(file.toStdString(), SQLite::OPEN_READWRITE);
+            QCOMPARE(connection.execAndGet("PRAGMA journal_mode = WAL").getString(), std::string("wal"));
+        } // the last connection's close empties the WAL into the file and removes it
+        if (!left_beside.isEmpty()) {
+            {
+                // A reader of a file in WAL mode creates both and leaves them behind.
+                SQLite::Database reader(file.toStdString(), SQLite::OPEN_READONLY);
+                reader.execAndGet("SELECT COUNT(*) FROM accounts");
+            }
+            for (const char* suffix : {"-wal", "-shm"}) {
+                if (!left_beside.contains(QLatin1String(suffix)))
+                    QVERIFY(QFile::remove(file + QLatin1String(suffix)));
+            }
+        }
+        QStringList present = {name};
+        for (const QString& suffix : left_beside)
+            present.append(name + suffix);
+        QCOMPARE(folder_names(folder), present);
+        QString target = file;
+        if (through_link) {
+            target = db.file_in_dir(QStringLiteral("link.accbook"));
+            QVERIFY(QFile::link(file, target));
+        }
+        const QByteArray digest = file_digest(file);
+        const QStringList before = folder_names(db.dir());
+
+        const QFile::Permissions permissions = QFile::permissions(folder);
+        std::optional<WithoutFolderOverride> without_override;
+        if (read_only_folder) {
+            QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+            without_override.emplace();
+            QFile probe(QDir(folder).filePath(QStringLiteral("probe")));
+            if (probe.open(QIODevice::WriteOnly)) {
+                probe.remove();
+                without_override.reset();
+                QFile::setPermissions(folder, permissions);
+                QSKIP("this user can write into a folder without write permission");
+            }
+        }
+        const auto imported = import_book_file(db.path, target, {});
+        without_override.reset();
+        QVERIFY(QFile::setPermissions(folder, permissions));
+
+        QVERIFY2(imported, qPrintable(imported.error()));
+        QCOMPARE(imported->outcome, BookFileImport::Outcome::Imported);
+        QCOMPARE(book_content(db.path, 2), loose_book_content);
+        QCOMPARE(folder_names(folder), present);
+        QCOMPARE(folder_names(db.dir()), before);
+        QCOMPARE(file_digest(file), digest);
+    }
+
+    // Rows a writer has committed to the -wal file and not yet into the file itself are
+    // part of the book.
+    void opening_reads_a_wal_with_content()
+    {
+        TempBook db;
+        const QString target = db.file_in_dir(QStringLiteral("wal.accbook"));
+        make_loose_book_file(target, QStringLiteral("PRAGMA journal_mode = WAL"));
+        SQLite::Database writer(target.toStdString(), SQLite::OPEN_READWRITE);
+        writer.exec("PRAGMA wal_autocheckpoint = 0;"
+                    "INSERT INTO journal_entries VALUES (2, 1, '2024-02-01', 'WALのみ', NULL);"
+                    "INSERT INTO journal_details VALUES (3, 2, 2, 'credit', 7)");
+        QVERIFY(QFileInfo(target + QStringLiteral("-wal")).size() > 0);
+
+        const auto imported = import_book_file(db.path, target, {});
+        QVERIFY2(imported, qPrintable(imported.error()));
+        QCOMPARE(book_content(db.path, 2),
+                 loose_book_content + QStringList({"entry|2|2024-02-01|WALのみ|401|credit|7"}));
+    }
+
+    // The temporary file beside the target has a short name of its own, so a target name
+    // near the file system's 255-byte limit saves; what a killed save left in that folder
+    // is removed, nothing else.
+    void save_uses_a_short_temporary_name()
+    {
+        TempBook db;
+        const QString name = QString(80, QChar(0x5E33)) + QStringLiteral(".accbook");
+        QCOMPARE(name.toUtf8().size(), 248);
+        const QStringList leftovers = {".teverin-save-0123abcd.tmp", ".teverin-save-0123abcd.tmp-journal",
+                                       ".teverin-save-ffffffff.tmp"};
+        const QStringList kept = {".teverin-save-0123abcd.tmp.bak", ".teverin-save-0123ABCD.tmp",
+                                  ".teverin-save-123.tmp", "teverin-save-0123abcd.tmp"};
+        for (const QString& file : leftovers + kept) {
+            QFile leftover(db.file_in_dir(file));
+            QVERIFY(leftover.open(QIODevice::WriteOnly));
+            leftover.write("partial");
+        }
+
+        const QString target = db.file_in_dir(name);
+        const Status saved = export_book_file(db.path, 1, QStringLiteral("長い名前"), target);
+        QVERIFY2(saved, qPrintable(saved.error()));
+        QCOMPARE(joined(query_rows(target, QStringLiteral("SELECT * FROM books"))), QStringList({"1|長い名前"}));
+        QCOMPARE(book_content(target, 1), book_content(db.path, 1));
+        QStringList expected = kept + QStringList({"accounting.db", name});
+        expected.sort();
+        QStringList names = folder_names(db.dir());
+        names.sort();
+        QCOMPARE(names, expected);
     }
 
     // Enough entries and lines that both copies store them in several groups, with

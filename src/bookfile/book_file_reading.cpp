@@ -1,0 +1,142 @@
+#include "bookfile/book_file_reading.h"
+
+#include "storage/connection.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QUrl>
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+namespace {
+
+std::filesystem::path native_path(const QString& path)
+{
+    return std::filesystem::path(path.toStdU16String());
+}
+
+// Whether something other than a regular file (or a link to one) is at `path`. A path
+// that names nothing, or that cannot be looked at, is left to SQLite to report.
+bool irregular(const std::filesystem::path& path)
+{
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(path, error);
+    if (error || !std::filesystem::exists(status))
+        return false;
+    return !std::filesystem::is_regular_file(status);
+}
+
+// The paths SQLite opens its side files beside: the path as given, and where a link
+// leads, since SQLite on Unix names the -journal, -wal and -shm files after the
+// resolved path.
+std::vector<std::filesystem::path> database_paths(const QString& path)
+{
+    std::vector<std::filesystem::path> paths{native_path(path)};
+    std::error_code error;
+    const std::filesystem::path resolved = std::filesystem::canonical(paths.front(), error);
+    if (!error && resolved != paths.front())
+        paths.push_back(resolved);
+    return paths;
+}
+
+std::filesystem::path with_suffix(std::filesystem::path path, const char* suffix)
+{
+    path += suffix;
+    return path;
+}
+
+// Whether the file's header says WAL mode (read version 2), in which a reader needs the
+// -wal and -shm files beside it.
+bool in_wal_mode(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false; // SQLite reports what is wrong
+    const QByteArray header = file.read(20);
+    return header.size() == 20 && header.startsWith(QByteArrayLiteral("SQLite format 3\0")) && header.at(19) == 2;
+}
+
+bool has_content(const std::filesystem::path& path)
+{
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    return !error && size > 0;
+}
+
+bool is_there(const std::filesystem::path& path)
+{
+    std::error_code error;
+    return std::filesystem::exists(path, error);
+}
+
+// Whether a file in WAL mode must be opened as a usual reader: when its -wal holds rows
+// not yet in the file itself, or when -wal and -shm are both there already (a reader
+// then creates nothing, and a writer that has the file open sees the reader).
+bool needs_wal_reader(const std::vector<std::filesystem::path>& paths)
+{
+    for (const std::filesystem::path& path : paths) {
+        const std::filesystem::path wal = with_suffix(path, "-wal");
+        if (has_content(wal) || (is_there(wal) && is_there(with_suffix(path, "-shm"))))
+            return true;
+    }
+    return false;
+}
+
+// An absolute file: URI that SQLite reads back as `path`, whatever characters the name
+// holds ('%', '?' and '#' are escaped).
+std::string uri_of(const QString& path)
+{
+    return QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toEncoded().toStdString();
+}
+
+} // namespace
+
+SQLite::Database open_book_file_for_reading(const QString& path)
+{
+    const std::vector<std::filesystem::path> paths = database_paths(path);
+    for (const std::filesystem::path& base : paths) {
+        for (const char* suffix : {"", "-journal", "-wal", "-shm"}) {
+            if (irregular(with_suffix(base, suffix)))
+                throw BookFileRefusal(QStringLiteral("通常のファイルではないため開けません。"));
+        }
+    }
+
+    // A file in WAL mode with an empty or absent -wal holds everything in itself: read as
+    // immutable it needs no -wal or -shm file, which a read-only folder could not take and
+    // a writable one would keep after this reader. Without both side files no writer has
+    // it open, so nothing changes it while it is read.
+    SQLite::Database file =
+        in_wal_mode(path) && !needs_wal_reader(paths)
+            ? SQLite::Database(uri_of(path) + "?immutable=1", SQLite::OPEN_READONLY | SQLite::OPEN_URI, 5000)
+            : SQLite::Database(utf8(path), SQLite::OPEN_READONLY, 5000);
+
+    sqlite3* handle = file.getHandle();
+    const std::pair<int, int> settings[] = {
+        {SQLITE_DBCONFIG_DEFENSIVE, 1},
+        {SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0},
+        {SQLITE_DBCONFIG_ENABLE_TRIGGER, 0},
+        {SQLITE_DBCONFIG_ENABLE_VIEW, 0},
+    };
+    for (const auto& [option, value] : settings) {
+        const int status = sqlite3_db_config(handle, option, value, nullptr);
+        if (status != SQLITE_OK)
+            throw SQLite::Exception(handle, status);
+    }
+    return file;
+}
+
+void require_no_generated_columns(SQLite::Database& file, const char* table)
+{
+    // hidden: 1 a virtual table's hidden column, 2 and 3 generated columns.
+    SQLite::Statement hidden(file, "SELECT 1 FROM pragma_table_xinfo(?) WHERE hidden <> 0 LIMIT 1");
+    hidden.bind(1, table);
+    if (hidden.executeStep())
+        throw BookFileRefusal(
+            QStringLiteral("%1 テーブルに生成列があるため読み込めません。").arg(QLatin1String(table)));
+}

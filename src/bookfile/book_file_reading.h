@@ -1,0 +1,29 @@
+#pragma once
+
+// Core-only: opening a book file that comes from anywhere, and what it must be like to be read.
+
+#include <SQLiteCpp/SQLiteCpp.h>
+
+#include <QString>
+
+#include <stdexcept>
+
+// A file the program will not take in; the message is shown to the user as it is.
+class BookFileRefusal : public std::runtime_error {
+public:
+    explicit BookFileRefusal(const QString& message) : std::runtime_error(message.toStdString()) {}
+};
+
+// Opens the book file at `path` read-only, with SQLite's defensive mode on and nothing of
+// its schema allowed to run (no triggers, no views, no untrusted functions). Nothing is
+// created beside the file, so a file on read-only media opens as well as anywhere else:
+// a file in WAL mode whose -wal file holds nothing is read as immutable, without the
+// -wal and -shm files a reader would otherwise create (and leave behind).
+// Throws BookFileRefusal when `path`, or a -journal, -wal or -shm file beside it, is
+// there but is not a regular file (a folder, a FIFO, a device, a socket), since opening
+// one could wait for ever; SQLite::Exception when SQLite cannot open the file.
+SQLite::Database open_book_file_for_reading(const QString& path);
+
+// Throws BookFileRefusal when the table `table` of `file` has a generated or hidden
+// column: reading a row would compute it with an expression of the file's own.
+void require_no_generated_columns(SQLite::Database& file, const char* table);

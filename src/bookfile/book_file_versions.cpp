@@ -1,0 +1,41 @@
+#include "bookfile/book_file_versions.h"
+
+#include "bookfile/book_file_reading.h"
+#include "storage/schema.h"
+
+#include <array>
+#include <cstddef>
+
+namespace {
+
+// 0 -> 1: the same tables and columns; version 1 only promises the application
+// database's indexes, which a book file does not carry.
+void from_version_0(const ImportedBook&)
+{
+}
+
+// One step per version: the step at index n turns a book of layout n into one of layout
+// n + 1. A new layout adds its step here, and the copy reads what the new layout adds
+// only from files that have it.
+using UpgradeStep = void (*)(const ImportedBook&);
+constexpr std::array<UpgradeStep, SCHEMA_VERSION> upgrade_steps = {from_version_0};
+
+} // namespace
+
+int book_file_version(SQLite::Database& file)
+{
+    const int version = schema_version(file);
+    if (version > SCHEMA_VERSION)
+        throw BookFileRefusal(
+            QStringLiteral("この帳簿ファイルは新しい版のTeverinで作成されたため読み込めません（形式 %1）。")
+                .arg(version));
+    if (version < 0)
+        throw BookFileRefusal(QStringLiteral("この帳簿ファイルの形式（%1）は読み込めません。").arg(version));
+    return version;
+}
+
+void upgrade_imported_book(const ImportedBook& book, int file_version)
+{
+    for (std::size_t version = std::size_t(file_version); version < upgrade_steps.size(); ++version)
+        upgrade_steps[version](book);
+}
