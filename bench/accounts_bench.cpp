@@ -64,7 +64,7 @@ void usage_check(benchmark::State& state, qint64 entries, qint64 code)
     const QString path = bench_database(entries);
     const qint64 id = account_id_of(path, code);
     for (auto _ : state) {
-        const auto outcome = delete_unused_account(path, id, [] { return false; });
+        const auto outcome = delete_unused_account(path, 1, id, [] { return false; });
         if (!outcome)
             state.SkipWithError(qPrintable(outcome.error()));
     }

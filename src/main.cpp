@@ -20,10 +20,14 @@ int main(int argc, char* argv[])
                            QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QApplication::installTranslator(&qt_translator);
 
-    if (!prepare_storage())
+    // Before start-up, so its boxes and the migration's progress bar have the program's look.
+    theme::apply(app);
+
+    // Held until the program ends: a second start in the same data folder is refused.
+    const std::unique_ptr<QLockFile> running_copy = prepare_storage();
+    if (!running_copy)
         return 1;
 
-    theme::apply(app);
     App window(DB_PATH);
     window.show();
     return QApplication::exec();

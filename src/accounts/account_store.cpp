@@ -1,6 +1,7 @@
 #include "accounts/account_store.h"
 
 #include "common/account_label.h"
+#include "storage/book_setup.h"
 #include "storage/connection.h"
 
 Result<QStringList> load_account_labels(const QString& db_path, const BookId& book_id)
@@ -104,6 +105,8 @@ Result<AccountWriteOutcome> write_account(const QString& db_path, const BookId& 
     try {
         SQLite::Database db = open_database(db_path);
         SQLite::Transaction transaction(db);
+        if (book_gone(db, book_id))
+            return Written::ok(AccountWriteOutcome::BookGone);
         // The edited account is left out, so saving it unchanged finds no clash with itself.
         if (taken(db, "SELECT 1 FROM accounts WHERE book_id = ? AND code = ? AND id IS NOT ? LIMIT 1", book_id,
                   account_id, [&](SQLite::Statement& query) { query.bind(2, static_cast<int64_t>(fields.code)); }))
@@ -143,18 +146,24 @@ Result<AccountWriteOutcome> write_account(const QString& db_path, const BookId& 
     }
 }
 
-Result<AccountDeleteOutcome> delete_unused_account(const QString& db_path, qint64 account_id,
+Result<AccountDeleteOutcome> delete_unused_account(const QString& db_path, const BookId& book_id, qint64 account_id,
                                                    const std::function<bool()>& confirm)
 {
     using Deleted = Result<AccountDeleteOutcome>;
     try {
         SQLite::Database db = open_database(db_path);
+        // No question about an account whose book is already gone.
+        if (book_gone(db, book_id))
+            return Deleted::ok(AccountDeleteOutcome::BookGone);
         if (account_in_use(db, account_id))
             return Deleted::ok(AccountDeleteOutcome::InUse);
         if (!confirm())
             return Deleted::ok(AccountDeleteOutcome::Declined);
         SQLite::Transaction transaction(db);
-        // Checked again inside the write: a line added while the question was open keeps the account.
+        // Checked again inside the write: the book may have gone and a line may have been
+        // added while the question was open.
+        if (book_gone(db, book_id))
+            return Deleted::ok(AccountDeleteOutcome::BookGone);
         if (account_in_use(db, account_id))
             return Deleted::ok(AccountDeleteOutcome::InUse);
         SQLite::Statement remove(db, "DELETE FROM accounts WHERE id = ?");

@@ -39,20 +39,23 @@ Result<QList<AccountRow>> load_accounts(const QString& db_path, const BookId& bo
 // empty text). Fails with SQLite's message.
 Result<std::optional<AccountFields>> load_account(const QString& db_path, qint64 account_id);
 
-enum class AccountWriteOutcome { Written, CodeTaken, NameTaken };
+enum class AccountWriteOutcome { Written, CodeTaken, NameTaken, BookGone };
 
 // Creates an account in `book_id` (no `account_id`) or updates the account `account_id`,
-// after checking that no other account of the book has the code, then the name (exact
-// text). Committed when it returns Written; a taken code or name writes nothing. Fails with
+// after checking that the book still exists (BookGone when another copy deleted or
+// replaced it), then that no other account of the book has the code, then the name (exact
+// text). Committed when it returns Written; any other outcome writes nothing. Fails with
 // SQLite's message, having written nothing (an absent book id makes the insert fail), or
 // with "勘定科目が見つかりません。" when the account to update no longer exists.
 Result<AccountWriteOutcome> write_account(const QString& db_path, const BookId& book_id,
                                           const std::optional<qint64>& account_id, const AccountFields& fields);
 
-enum class AccountDeleteOutcome { InUse, Declined, Deleted };
+enum class AccountDeleteOutcome { InUse, Declined, Deleted, BookGone };
 
-// Deletes the account unless a journal line uses it. `confirm` is asked only once the
-// account is known to be unused; answering false leaves everything as it was. Fails with
-// SQLite's message, having deleted nothing.
-Result<AccountDeleteOutcome> delete_unused_account(const QString& db_path, qint64 account_id,
+// Deletes the account of `book_id` unless a journal line uses it. `confirm` is asked only
+// once the book is known to exist and the account to be unused; answering false leaves
+// everything as it was. Both are checked again inside the write, which deletes nothing
+// when the book has gone meanwhile (BookGone). Fails with SQLite's message, having
+// deleted nothing.
+Result<AccountDeleteOutcome> delete_unused_account(const QString& db_path, const BookId& book_id, qint64 account_id,
                                                    const std::function<bool()>& confirm);

@@ -3,6 +3,7 @@
 #include "common/account_label.h"
 #include "common/amount_format.h"
 #include "common/integer_text.h"
+#include "storage/book_setup.h"
 #include "storage/connection.h"
 
 #include <QDate>
@@ -236,11 +237,14 @@ QString journal_details_text(const std::optional<QString>& debit_details, const 
            + details_line(QStringLiteral("(貸) "), credit_details);
 }
 
-Status delete_journal_entry(const QString& db_path, qint64 entry_id)
+Result<JournalDeleteOutcome> delete_journal_entry(const QString& db_path, const BookId& book_id, qint64 entry_id)
 {
+    using Deleted = Result<JournalDeleteOutcome>;
     try {
         SQLite::Database db = open_database(db_path);
         SQLite::Transaction transaction(db);
+        if (book_gone(db, book_id))
+            return Deleted::ok(JournalDeleteOutcome::BookGone);
         SQLite::Statement lines(db, "DELETE FROM journal_details WHERE entry_id = ?");
         lines.bind(1, static_cast<int64_t>(entry_id));
         lines.exec();
@@ -248,9 +252,9 @@ Status delete_journal_entry(const QString& db_path, qint64 entry_id)
         entry.bind(1, static_cast<int64_t>(entry_id));
         entry.exec();
         transaction.commit();
-        return Status::ok();
+        return Deleted::ok(JournalDeleteOutcome::Deleted);
     } catch (const std::exception& error) {
-        return Status::fail(error_text(error));
+        return Deleted::fail(error_text(error));
     }
 }
 
@@ -296,6 +300,8 @@ JournalSaveOutcome save_journal_entry(const QString& db_path, const JournalEntry
         // The lookups and the writes share one transaction; leaving this scope without
         // the commit rolls everything back.
         SQLite::Transaction transaction(db);
+        if (book_gone(db, input.book_id))
+            return outcome(JournalSaveOutcome::Kind::BookGone, QString());
 
         SQLite::Statement lookup(db, "SELECT id FROM accounts WHERE code = ? AND book_id = ?");
         SideCheck debit;

@@ -52,9 +52,12 @@ JournalPage read_journal_page(const QString& db_path, const BookId& book_id, qin
 // comma-grouped; parts are joined with " / ". A side without lines gives an empty line.
 QString journal_details_text(const std::optional<QString>& debit_details, const std::optional<QString>& credit_details);
 
-// Deletes the entry and its lines in one transaction. Fails with SQLite's message and
-// leaves both as they were.
-Status delete_journal_entry(const QString& db_path, qint64 entry_id);
+enum class JournalDeleteOutcome { Deleted, BookGone };
+
+// Deletes the entry and its lines in one transaction, after checking inside it that the
+// book `book_id` still exists (BookGone, deleting nothing, when another copy deleted or
+// replaced it). Fails with SQLite's message and leaves both as they were.
+Result<JournalDeleteOutcome> delete_journal_entry(const QString& db_path, const BookId& book_id, qint64 entry_id);
 
 // One line of a stored entry as the editor shows it; the amount is the database's text.
 struct JournalEntryLine {
@@ -95,6 +98,7 @@ struct JournalSaveOutcome {
         InvalidInput,  // message: what to correct ("入力エラー")
         NotFound,      // message: the account or entry that cannot be found ("エラー")
         DatabaseError, // message: SQLite's text; everything was rolled back
+        BookGone,      // the book no longer exists (deleted or replaced by another copy); nothing stored
     };
     Kind kind = Kind::Saved;
     QString message;
@@ -103,7 +107,8 @@ struct JournalSaveOutcome {
 
 // Checks the input in the editor's order (date, description, both sides present, then
 // each debit line and each credit line: filled, integer amount, positive, account of the
-// book; then the totals) and stops at the first failure without writing. Otherwise
+// book; then the totals) and stops at the first failure without writing; the book's
+// existence is checked first inside the transaction, before any line. Otherwise
 // stores the entry and its lines (debit lines, then credit lines, each in input order)
 // in one transaction and commits. An edit replaces all lines of the entry and keeps its
 // id, book and creation time; an edit of an entry that no longer exists stores nothing.

@@ -29,3 +29,12 @@ qint64 insert_book_with_default_chart(SQLite::Database& db, const QString& name)
     apply_default_chart(db, book_id);
     return book_id;
 }
+
+bool book_gone(SQLite::Database& db, const BookId& book_id)
+{
+    if (!book_id)
+        return false;
+    SQLite::Statement query(db, "SELECT 1 FROM books WHERE id = ?");
+    query.bind(1, static_cast<int64_t>(*book_id));
+    return !query.executeStep();
+}

@@ -2,6 +2,8 @@
 
 // Core-only.
 
+#include "common/types.h"
+
 #include <QString>
 #include <SQLiteCpp/Database.h>
 
@@ -12,3 +14,8 @@ void apply_default_chart(SQLite::Database& db, qint64 book_id);
 // Inserts a book named `name` and applies the default chart to it; returns its id.
 // Commits nothing.
 qint64 insert_book_with_default_chart(SQLite::Database& db, const QString& name);
+
+// Whether the book `book_id` no longer exists: another copy of the program may have deleted
+// it, or replaced it by opening a book file, while a screen of it stood open. Writes ask
+// this inside their transaction. An absent id is left to the write itself (false).
+bool book_gone(SQLite::Database& db, const BookId& book_id);

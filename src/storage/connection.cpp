@@ -2,5 +2,8 @@
 
 SQLite::Database open_database(const QString& path)
 {
-    return SQLite::Database(utf8(path), SQLite::OPEN_READWRITE, 5000);
+    SQLite::Database db(utf8(path), SQLite::OPEN_READWRITE, 5000);
+    // Cascades and references hold on every write, whatever the operation.
+    db.exec("PRAGMA foreign_keys = ON");
+    return db;
 }

@@ -8,7 +8,8 @@
 #include <optional>
 #include <string>
 
-// Opens an existing database read-write (never creates it) with a 5 s busy timeout.
+// Opens an existing database read-write (never creates it) with a 5 s busy timeout and
+// foreign keys enforced.
 // Throws SQLite::Exception on failure.
 SQLite::Database open_database(const QString& path);
 

@@ -79,9 +79,14 @@ void create_application_schema(SQLite::Database& db)
         db.exec(sql);
     db.exec(details_table(true));
     db.exec(users_table);
+    create_application_indexes(db);
+    set_schema_version(db);
+}
+
+void create_application_indexes(SQLite::Database& db)
+{
     for (const char* sql : application_indexes)
         db.exec(sql);
-    set_schema_version(db);
 }
 
 void create_book_file_schema(SQLite::Database& db)

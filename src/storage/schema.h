@@ -17,6 +17,10 @@ int schema_version(SQLite::Database& db);
 // marks the database with SCHEMA_VERSION.
 void create_application_schema(SQLite::Database& db);
 
+// Creates the indexes the program relies on (lines by entry and by account, entries by
+// book in date order), each only if missing.
+void create_application_indexes(SQLite::Database& db);
+
 // Creates the tables of a book file, each only if missing: those of the application
 // database without `users` and without indexes, and with no ON DELETE action on a line's
 // account reference; marks the file with SCHEMA_VERSION.

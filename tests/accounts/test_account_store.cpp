@@ -13,7 +13,7 @@ private slots:
     {
         TempBook book;
         const qint64 id = book.account_id(512);
-        const auto outcome = delete_unused_account(book.path, id, [&] {
+        const auto outcome = delete_unused_account(book.path, 1, id, [&] {
             book.add_entry(1, "2024-03-01", "肥料", {{"debit", 512, 800}, {"credit", 101, 800}});
             return true;
         });
@@ -27,7 +27,7 @@ private slots:
         TempBook book;
         book.add_entry(1, "2024-03-01", std::nullopt, {{"debit", 512, 800}, {"credit", 101, 800}});
         bool asked = false;
-        const auto outcome = delete_unused_account(book.path, book.account_id(101), [&] {
+        const auto outcome = delete_unused_account(book.path, 1, book.account_id(101), [&] {
             asked = true;
             return true;
         });
@@ -46,7 +46,7 @@ private slots:
             load_accounts(missing, 1).error(),
             load_account(missing, 1).error(),
             write_account(missing, 1, std::nullopt, fields).error(),
-            delete_unused_account(missing, 1, [] { return true; }).error(),
+            delete_unused_account(missing, 1, 1, [] { return true; }).error(),
         };
         for (const QString& error : errors)
             QCOMPARE(error, QStringLiteral("unable to open database file"));

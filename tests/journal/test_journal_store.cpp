@@ -431,7 +431,7 @@ private slots:
         TempBook book;
         const qint64 entry =
             book.add_entry(1, "2024-01-01", QStringLiteral("消える"), {{"debit", 511, 100}, {"credit", 101, 100}});
-        QVERIFY(delete_journal_entry(book.path, entry));
+        QVERIFY(delete_journal_entry(book.path, 1, entry));
 
         JournalEntryInput input = entry_input(lines({{"511", "100"}}), lines({{"101", "100"}}));
         input.entry_id = entry;
@@ -472,14 +472,14 @@ private slots:
             book.add_entry(1, "2024-01-01", QStringLiteral("a"), {{"debit", 511, 1}, {"credit", 101, 1}});
         const qint64 kept =
             book.add_entry(1, "2024-01-02", QStringLiteral("b"), {{"debit", 511, 2}, {"credit", 101, 2}});
-        QVERIFY(delete_journal_entry(book.path, gone));
+        QVERIFY(delete_journal_entry(book.path, 1, gone));
         QCOMPARE(book.rows("SELECT DISTINCT entry_id FROM journal_details"),
                  QList<QStringList>({{QString::number(kept)}}));
         QCOMPARE(book.rows("SELECT id FROM journal_entries"), QList<QStringList>({{QString::number(kept)}}));
 
         book.exec(
             "CREATE TRIGGER keep_entries BEFORE DELETE ON journal_entries BEGIN SELECT RAISE(ABORT, 'kept'); END");
-        const Status refused = delete_journal_entry(book.path, kept);
+        const auto refused = delete_journal_entry(book.path, 1, kept);
         QVERIFY(!refused);
         QCOMPARE(refused.error(), QStringLiteral("kept"));
         QCOMPARE(book.count("SELECT COUNT(*) FROM journal_details WHERE entry_id = ?", {kept}), 2);

@@ -1,4 +1,5 @@
 #include "app/ui/startup.h"
+#include "common/console.h"
 #include "storage/app_paths.h"
 
 #include "support/console_capture.h"
@@ -15,7 +16,11 @@ class TestAppPaths : public QObject {
     Q_OBJECT
 
 private slots:
-    void cleanup() { qunsetenv("APPDATA"); }
+    void cleanup()
+    {
+        set_console_log_file(QString());
+        qunsetenv("APPDATA");
+    }
 
     void appdata_names_the_folder()
     {

@@ -1,3 +1,4 @@
+#include "storage/connection.h"
 #include "storage/database_init.h"
 #include "storage/default_chart.h"
 
@@ -133,6 +134,19 @@ private slots:
         QCOMPARE(book.count("SELECT COUNT(*) FROM journal_entries"), qint64(0));
         QCOMPARE(book.count("SELECT COUNT(*) FROM journal_details"), qint64(0));
         QCOMPARE(book.count("SELECT COUNT(*) FROM accounts WHERE book_id = 1"), qint64(45));
+    }
+
+    // Every operation's connection holds references and cascades, whatever the file says.
+    void operational_connections_enforce_foreign_keys()
+    {
+        TempBook book;
+        SQLite::Database db = open_database(book.path);
+        QCOMPARE(db.execAndGet("PRAGMA foreign_keys").getInt(), 1);
+        QVERIFY_THROWS_EXCEPTION(
+            SQLite::Exception,
+            db.exec("INSERT INTO accounts (book_id, code, name, category) VALUES (99, 900, 'x', 'y')"));
+        db.exec("DELETE FROM books WHERE id = 1");
+        QCOMPARE(book.count("SELECT COUNT(*) FROM accounts"), qint64(0));
     }
 
     void random_password_when_none_is_configured()

@@ -162,3 +162,65 @@ qint64 TempBook::add_entry(qint64 book_id, const QString& date, const std::optio
     transaction.commit();
     return entry_id;
 }
+
+void write_version_0_database(const QString& path)
+{
+    // The layout written out here, not taken from the program: the point is a file the
+    // program did not make with today's code.
+    SQLite::Database db(path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+    db.exec(R"(
+CREATE TABLE IF NOT EXISTS books (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    name TEXT NOT NULL UNIQUE
+);
+CREATE TABLE IF NOT EXISTS accounts (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    book_id INTEGER NOT NULL,
+    code INTEGER NOT NULL,
+    name TEXT NOT NULL,
+    category TEXT NOT NULL,
+    subcategory TEXT,
+    FOREIGN KEY (book_id) REFERENCES books (id) ON DELETE CASCADE,
+    UNIQUE (book_id, code),
+    UNIQUE (book_id, name)
+);
+CREATE TABLE IF NOT EXISTS journal_entries (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    book_id INTEGER NOT NULL,
+    entry_date TEXT NOT NULL,
+    description TEXT,
+    created_at TEXT DEFAULT (DATETIME('now', 'localtime')),
+    FOREIGN KEY (book_id) REFERENCES books (id) ON DELETE CASCADE
+);
+CREATE TABLE IF NOT EXISTS journal_details (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    entry_id INTEGER NOT NULL,
+    account_id INTEGER NOT NULL,
+    type TEXT NOT NULL,
+    amount INTEGER NOT NULL,
+    FOREIGN KEY (entry_id) REFERENCES journal_entries (id) ON DELETE CASCADE,
+    FOREIGN KEY (account_id) REFERENCES accounts (id) ON DELETE CASCADE
+);
+CREATE TABLE IF NOT EXISTS users (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    username TEXT NOT NULL UNIQUE,
+    password_hash TEXT NOT NULL
+);
+INSERT INTO users (username, password_hash) VALUES ('admin', 'x');
+INSERT INTO books (name) VALUES ('農業メイン帳簿');
+INSERT INTO accounts (book_id, code, name, category, subcategory) VALUES
+    (1, 101, '現金', '資産', '流動資産'),
+    (1, 102, '普通預金', '資産', '流動資産'),
+    (1, 401, '農産物売上', '収益', '売上高'),
+    (1, 511, '種苗費', '費用', '販売費及び一般管理費');
+INSERT INTO journal_entries (book_id, entry_date, description) VALUES
+    (1, '2024-01-05', '種苗購入'),
+    (1, '2024-02-10', 'トマト出荷'),
+    (1, '2024-03-01', '預け入れ');
+INSERT INTO journal_details (entry_id, account_id, type, amount) VALUES
+    (1, 4, 'debit', 1200), (1, 1, 'credit', 1200),
+    (2, 2, 'debit', 58000), (2, 3, 'credit', 58000),
+    (3, 2, 'debit', 10000), (3, 1, 'credit', 10000);
+PRAGMA user_version = 0;
+)");
+}

@@ -22,6 +22,12 @@ struct TestLine {
 // written as "<NULL>". Parameters as for TempBook::exec.
 QList<QStringList> query_rows(const QString& path, const QString& sql, const QVariantList& params = {});
 
+// Writes at `path` an application database of layout version 0, as the program made them
+// before it kept a version: the five tables as they are today, no indexes, user_version 0,
+// the book "農業メイン帳簿" (id 1) with the accounts 101 現金, 102 普通預金, 401 農産物売上
+// and 511 種苗費, and three entries with their lines.
+void write_version_0_database(const QString& path);
+
 // A fresh application database in a temporary folder, made by initialize_database (book 1
 // "農業メイン帳簿" with the default chart), with DB_PATH pointing at it until destroyed.
 class TempBook {

@@ -1,6 +1,7 @@
 #include "accounts/ui/account_window.h"
 
 #include "accounts/account_store.h"
+#include "common/book_gone.h"
 #include "common/category.h"
 #include "common/integer_text.h"
 #include "common/ui/dialogs.h"
@@ -148,6 +149,11 @@ void AccountWindow::save_account()
         return;
     case AccountWriteOutcome::NameTaken:
         dialogs().error(this, input_error, QStringLiteral("勘定科目名 '%1' は既に使用されています。").arg(name));
+        return;
+    case AccountWriteOutcome::BookGone:
+        dialogs().error(this, book_gone_title, book_gone_text);
+        emit book_vanished();
+        close();
         return;
     case AccountWriteOutcome::Written:
         break;

@@ -37,4 +37,8 @@ public:
     void save_account();
 
     void _load_account_data();
+
+signals:
+    // A save found the book gone (after telling the user); the window has closed.
+    void book_vanished();
 };

@@ -2,6 +2,7 @@
 
 #include "accounts/ui/account_actions_delegate.h"
 #include "accounts/ui/account_window.h"
+#include "common/book_gone.h"
 #include "common/console.h"
 #include "common/ui/dialogs.h"
 #include "common/ui/grid_table.h"
@@ -106,13 +107,14 @@ void AccountsFrame::open_account_window(const std::optional<qint64>& account_id)
     }
     account_window = new AccountWindow(
         this, db_path, book_id, [this] { refresh_accounts_list(); }, account_id);
+    connect(account_window, &AccountWindow::book_vanished, this, &AccountsFrame::book_vanished);
     account_window->setWindowModality(Qt::ApplicationModal);
     account_window->show();
 }
 
 void AccountsFrame::delete_account(qint64 account_id)
 {
-    const auto outcome = delete_unused_account(db_path, account_id, [this] {
+    const auto outcome = delete_unused_account(db_path, book_id, account_id, [this] {
         return dialogs().ask_yes_no(this, QStringLiteral("削除確認"),
                                     QStringLiteral("この勘定科目を削除してもよろしいですか？"), true);
     });
@@ -127,6 +129,10 @@ void AccountsFrame::delete_account(qint64 account_id)
                         QStringLiteral("この勘定科目は既に使用されているため、削除できません。"));
         return;
     case AccountDeleteOutcome::Declined:
+        return;
+    case AccountDeleteOutcome::BookGone:
+        dialogs().error(this, book_gone_title, book_gone_text);
+        emit book_vanished();
         return;
     case AccountDeleteOutcome::Deleted:
         dialogs().info(this, QStringLiteral("成功"), QStringLiteral("勘定科目を削除しました。"));

@@ -49,6 +49,11 @@ public:
     QRect edit_button_rect(int row) const;
     QRect delete_button_rect(int row) const;
 
+signals:
+    // A write of this screen or its editor found the book gone (the user has been told).
+    // The main window reloads its books; connect queued, as this screen is then replaced.
+    void book_vanished();
+
 private:
     QList<AccountRow> m_accounts;
 };

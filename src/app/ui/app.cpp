@@ -205,6 +205,8 @@ void App::select_frame_by_name(const QString& name)
     if (name == QLatin1String("journal")) {
         delete journal_frame.data();
         journal_frame = new JournalFrame(main_frame, db_path, current_book_id);
+        // Queued: the screen that reports it is replaced, never inside its own handler.
+        connect(journal_frame, &JournalFrame::book_vanished, this, &App::reload_books, Qt::QueuedConnection);
         built = journal_frame;
     } else if (name == QLatin1String("ledger")) {
         delete ledger_frame.data();
@@ -217,6 +219,7 @@ void App::select_frame_by_name(const QString& name)
     } else if (name == QLatin1String("accounts")) {
         delete accounts_frame.data();
         accounts_frame = new AccountsFrame(main_frame, db_path, current_book_id);
+        connect(accounts_frame, &AccountsFrame::book_vanished, this, &App::reload_books, Qt::QueuedConnection);
         built = accounts_frame;
     }
     if (built) {
@@ -363,7 +366,11 @@ void App::delete_current_book()
         return;
     }
     dialogs().info(this, QStringLiteral("成功"), QStringLiteral("帳簿「%1」を削除しました。").arg(name));
+    reload_books();
+}
 
+void App::reload_books()
+{
     load_initial_book();
     const QStringList names = load_books_for_dropdown();
     set_book_list(names, no_book_text);

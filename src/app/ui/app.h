@@ -65,6 +65,9 @@ public:
     void update_book_creation_widgets();
     void create_new_book();
     void delete_current_book();
+    // Reads the books again and shows the lowest one with the current screen, or the
+    // no-book panel: after a deletion here, and when a screen finds its book gone.
+    void reload_books();
 
     // Book files.
     void _on_open();

@@ -2,6 +2,7 @@
 
 #include "common/account_label.h"
 #include "common/amount_format.h"
+#include "common/book_gone.h"
 #include "common/integer_text.h"
 #include "common/ui/date_picker_field.h"
 #include "common/ui/dialogs.h"
@@ -381,6 +382,11 @@ void JournalEntryWindow::save_entry()
     case JournalSaveOutcome::Kind::DatabaseError:
         dialogs().error(this, QStringLiteral("データベースエラー"),
                         QStringLiteral("保存に失敗しました: %1").arg(saved.message));
+        return;
+    case JournalSaveOutcome::Kind::BookGone:
+        dialogs().error(this, book_gone_title, book_gone_text);
+        emit book_vanished();
+        close();
         return;
     case JournalSaveOutcome::Kind::Saved:
         break;

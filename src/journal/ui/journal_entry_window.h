@@ -97,6 +97,10 @@ private:
     // time, so the order is computed when Tab is pressed.
     QList<QWidget*> tab_chain() const;
 
+signals:
+    // A save found the book gone (after telling the user); the window has closed.
+    void book_vanished();
+
 protected:
     bool focusNextPrevChild(bool next) override;
 

@@ -1,6 +1,7 @@
 #include "journal/ui/journal_frame.h"
 
 #include "accounts/account_store.h"
+#include "common/book_gone.h"
 #include "common/console.h"
 #include "common/ui/dialogs.h"
 #include "common/ui/layout.h"
@@ -207,10 +208,15 @@ void JournalFrame::delete_journal_entry(qint64 entry_id)
     if (!dialogs().ask_yes_no(this, QStringLiteral("仕訳の削除"),
                               QStringLiteral("この仕訳を削除してもよろしいですか？"), false))
         return;
-    const Status deleted = ::delete_journal_entry(db_path, entry_id);
+    const auto deleted = ::delete_journal_entry(db_path, book_id, entry_id);
     if (!deleted) {
         dialogs().error(this, QStringLiteral("データベースエラー"),
                         QStringLiteral("削除に失敗しました: %1").arg(deleted.error()));
+        return;
+    }
+    if (*deleted == JournalDeleteOutcome::BookGone) {
+        dialogs().error(this, book_gone_title, book_gone_text);
+        emit book_vanished();
         return;
     }
     dialogs().info(this, QStringLiteral("成功"), QStringLiteral("仕訳が正常に削除されました。"));
@@ -227,6 +233,7 @@ void JournalFrame::open_journal_entry_window(std::optional<qint64> entry_id)
     }
     entry_window = new JournalEntryWindow(
         this, db_path, accounts, book_id, [this] { refresh_journal_list(); }, entry_id);
+    connect(entry_window, &JournalEntryWindow::book_vanished, this, &JournalFrame::book_vanished);
     entry_window->setWindowModality(Qt::ApplicationModal);
     entry_window->show();
 }

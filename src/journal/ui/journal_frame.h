@@ -50,6 +50,11 @@ public:
     QPushButton* prev_button = nullptr;
     QPushButton* next_button = nullptr;
 
+signals:
+    // A write of this screen or its editor found the book gone (the user has been told).
+    // The main window reloads its books; connect queued, as this screen is then replaced.
+    void book_vanished();
+
 private:
     bool has_book() const;
     void add_entry_row(int row, qint64 entry_id, const QString& date, const QString& description,
