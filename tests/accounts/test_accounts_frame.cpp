@@ -14,6 +14,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 
@@ -81,6 +82,32 @@ void click_delete(AccountsFrame& frame, int row)
 {
     click(frame, row, AccountActionsDelegate::Button::Delete);
 }
+
+// Watches a view and its viewport and counts the events that reach either after the view
+// has stopped being a view (its item-view part destroyed) while `delegate` still filters them.
+class HalfDestroyedViewSpy : public QObject {
+public:
+    HalfDestroyedViewSpy(QAbstractItemView* view, QObject* delegate) : m_view(view), m_delegate(delegate)
+    {
+        // Installed last, so it sees each event before the delegate does.
+        view->installEventFilter(this);
+        view->viewport()->installEventFilter(this);
+    }
+    int events_seen_by_a_live_delegate = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent*) override
+    {
+        // During QWidget's destructor the view is a plain QWidget again.
+        if (m_delegate && !qobject_cast<QAbstractItemView*>(m_view))
+            ++events_seen_by_a_live_delegate;
+        return false;
+    }
+
+private:
+    QObject* m_view;
+    QPointer<QObject> m_delegate;
+};
 
 QColor pixel(AccountsFrame& frame, const QPoint& point)
 {
@@ -353,6 +380,20 @@ private slots:
         frame->account_window->close();
         QCOMPARE(frame->account_model->index(0, 4).data(Qt::AccessibleTextRole).toString(),
                  QStringLiteral("編集 削除"));
+    }
+
+    // Destroying the screen (every switch away from it) must not hand the delegate's filter a
+    // view that is half gone: the filter would call into the destroyed parts.
+    void destroying_the_screen_leaves_the_delegate_no_half_destroyed_view()
+    {
+        TempBook book;
+        auto frame = shown_frame(1);
+        // Hovered and focused, as after real use, so that leaving and focus events are due.
+        QTest::mouseMove(frame->account_table->viewport(), frame->edit_button_rect(0).center());
+        frame->account_table->setFocus();
+        HalfDestroyedViewSpy spy(frame->account_table, frame->action_delegate);
+        frame.reset();
+        QCOMPARE(spy.events_seen_by_a_live_delegate, 0);
     }
 
     // The painted buttons take their colours, and the pointer over one darkens it.
