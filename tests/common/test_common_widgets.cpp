@@ -5,6 +5,7 @@
 #include "common/ui/theme.h"
 
 #include <QAbstractItemModelTester>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QGridLayout>
@@ -12,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
+#include <QToolButton>
 
 Q_DECLARE_METATYPE(std::optional<QDate>)
 
@@ -109,6 +111,66 @@ private slots:
         emit calendar->clicked(QDate(2025, 5, 9));
         QCOMPARE(field.text(), QStringLiteral("2025-05-09"));
         QVERIFY(!calendar->isVisible());
+    }
+
+    // The calendar from the keyboard: arrows move the day (across months, the heading
+    // following), Return or Enter picks it and closes, Esc closes and changes nothing.
+    void calendar_from_the_keyboard_data()
+    {
+        QTest::addColumn<QList<int>>("keys");
+        QTest::addColumn<QString>("heading"); // before the last key
+        QTest::addColumn<QString>("text");
+
+        const int right = Qt::Key_Right, left = Qt::Key_Left, down = Qt::Key_Down, up = Qt::Key_Up;
+        QTest::newRow("right, Return") << QList<int>{right, Qt::Key_Return} << "2026年12月"
+                                       << "2026-12-17";
+        QTest::newRow("down, keypad Enter") << QList<int>{down, Qt::Key_Enter} << "2026年12月"
+                                            << "2026-12-23";
+        QTest::newRow("into the month before") << QList<int>{up, up, up, left, Qt::Key_Return} << "2026年11月"
+                                               << "2026-11-24";
+        QTest::newRow("into the next year") << QList<int>{down, down, down, Qt::Key_Return} << "2027年1月"
+                                            << "2027-01-06";
+        QTest::newRow("Esc") << QList<int>{right, right, Qt::Key_Escape} << "2026年12月"
+                             << "2026-12-16";
+    }
+
+    void calendar_from_the_keyboard()
+    {
+        QFETCH(QList<int>, keys);
+        DatePickerField field;
+        field.set_text("2026-12-16");
+        field.show();
+        QTest::mouseClick(field.drop_down_button(), Qt::LeftButton);
+        QCalendarWidget* calendar = field.calendar();
+        QVERIFY(calendar && calendar->isVisible());
+        QCOMPARE(field.calendar_heading()->text(), QStringLiteral("2026年12月"));
+        QWidget* days = calendar->focusWidget();
+        QVERIFY(days);
+        for (qsizetype i = 0; i < keys.size(); ++i) {
+            if (i == keys.size() - 1)
+                QTEST(field.calendar_heading()->text(), "heading");
+            QTest::keyClick(days, Qt::Key(keys.at(i)),
+                            keys.at(i) == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+        }
+        QTEST(field.text(), "text");
+        QVERIFY(!calendar->isVisible());
+    }
+
+    // Weeks start on Sunday and the day names read in Japanese.
+    void calendar_weekdays_start_on_sunday()
+    {
+        DatePickerField field;
+        field.set_text("2026-12-16");
+        field.show();
+        field.show_calendar();
+        const QAbstractItemModel* model = field.calendar()->findChild<QAbstractItemView*>()->model();
+        QStringList names;
+        for (int column = 0; column < model->columnCount(); ++column)
+            names.append(model->index(0, column).data().toString());
+        QCOMPARE(names.join(u' '), QStringLiteral("日 月 火 水 木 金 土"));
+        QCOMPARE(field.calendar()->firstDayOfWeek(), Qt::Sunday);
+        // The first week of December 2026 begins with Sunday 29 November.
+        QCOMPARE(model->index(1, 0).data().toString(), QStringLiteral("29"));
     }
 
     void grid_model_is_lazy_and_consistent()
