@@ -12,6 +12,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 #include <QToolButton>
 
@@ -171,6 +172,38 @@ private slots:
         QCOMPARE(field.calendar()->firstDayOfWeek(), Qt::Sunday);
         // The first week of December 2026 begins with Sunday 29 November.
         QCOMPARE(model->index(1, 0).data().toString(), QStringLiteral("29"));
+    }
+
+    // A disabled button is grey whatever its role, so it never looks ready to press; an
+    // enabled one keeps its role's colour.
+    void disabled_buttons_look_disabled_data()
+    {
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<QColor>("enabled");
+        QTest::newRow("normal") << "" << theme::button;
+        QTest::newRow("destructive") << "destructive" << QColor("red");
+        QTest::newRow("book file") << "book_file" << QColor("#1f538d");
+    }
+
+    void disabled_buttons_look_disabled()
+    {
+        QFETCH(QString, role);
+        QFETCH(QColor, enabled);
+        QWidget window;
+        auto* layout = new QGridLayout(&window);
+        auto* button = new QPushButton(QStringLiteral("保存"));
+        layout->addWidget(button);
+        if (role == "destructive")
+            theme::make_destructive(button);
+        else if (role == "book_file")
+            theme::make_book_file_button(button);
+        window.show();
+        // Inside the rounded corners, left of the text.
+        const QPoint inside(theme::corner_radius + 2, button->height() / 2);
+        QCOMPARE(button->grab().toImage().pixelColor(inside), enabled);
+        button->setEnabled(false);
+        QCOMPARE(button->grab().toImage().pixelColor(inside), theme::button_disabled);
+        QCOMPARE(button->palette().color(QPalette::Disabled, QPalette::ButtonText), theme::button_disabled_text);
     }
 
     void grid_model_is_lazy_and_consistent()

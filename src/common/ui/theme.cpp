@@ -26,12 +26,13 @@ QPushButton {
     min-height: %7px; max-height: %7px; padding: 0 12px;
 }
 QPushButton:hover { background-color: %3; }
-QPushButton:disabled { color: %4; }
 QPushButton[role="destructive"] { background-color: red; }
 QPushButton[role="destructive"]:hover { background-color: darkred; }
 QPushButton[role="book_file"] { background-color: #1f538d; }
 QPushButton[role="book_file"]:hover { background-color: #14375e; }
-QPushButton[role="destructive"]:disabled, QPushButton[role="book_file"]:disabled { color: %4; }
+QPushButton:disabled, QPushButton[role="destructive"]:disabled, QPushButton[role="book_file"]:disabled {
+    background-color: %14; color: %4;
+}
 QLineEdit, QComboBox {
     background-color: %8; color: %9; border: 2px solid %10; border-radius: %6px;
     min-height: 24px; padding: 0 4px;
@@ -58,7 +59,7 @@ QScrollArea > QWidget > QWidget { background: transparent; }
         .arg(corner_radius)
         .arg(button_height)
         .arg(name(field_background), name(text), name(field_border), name(frame_background),
-             name(nested_frame_background), name(caption_background));
+             name(nested_frame_background), name(caption_background), name(button_disabled));
 }
 
 void repolish(QWidget* widget)
