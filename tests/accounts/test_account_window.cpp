@@ -1,4 +1,5 @@
 #include "accounts/ui/account_window.h"
+#include "common/ui/theme.h"
 #include "storage/app_paths.h"
 #include "support/fake_dialogs.h"
 #include "support/temp_book.h"
@@ -91,6 +92,20 @@ private slots:
         QVERIFY(window.isNull());
         QVERIFY(fake.calls.isEmpty());
         QVERIFY(book.rows("SELECT name FROM accounts WHERE name = ?", {QStringLiteral("未保存")}).isEmpty());
+    }
+
+    // With the program's theme in force, Return on the focused "保存" saves, as a click does.
+    void return_on_save_saves()
+    {
+        theme::apply(*qApp);
+        TempBook book;
+        FakeDialogs fake;
+        Editor editor(1);
+        editor.type("999", QStringLiteral("予備"), QStringLiteral("費用"), "");
+        editor.window->save_button->setFocus();
+        QTest::keyClick(editor.window->save_button, Qt::Key_Return);
+        QCOMPARE(fake.summary(), QStringList{"info|成功|勘定科目が正常に作成されました。"});
+        QCOMPARE(editor.refreshes, 1);
     }
 
     void create_mode_starts_empty()

@@ -206,6 +206,48 @@ private slots:
         QCOMPARE(button->palette().color(QPalette::Disabled, QPalette::ButtonText), theme::button_disabled_text);
     }
 
+    // Return or Enter on a focused push button presses it once, as Space does.
+    void return_presses_the_focused_button_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<bool>("enabled");
+        QTest::addColumn<bool>("focused");
+        QTest::addColumn<int>("clicks");
+
+        QTest::newRow("Return") << int(Qt::Key_Return) << int(Qt::NoModifier) << true << true << 1;
+        QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << true << true << 1;
+        QTest::newRow("Space as before") << int(Qt::Key_Space) << int(Qt::NoModifier) << true << true << 1;
+        QTest::newRow("Ctrl+Return") << int(Qt::Key_Return) << int(Qt::ControlModifier) << true << true << 0;
+        QTest::newRow("disabled") << int(Qt::Key_Return) << int(Qt::NoModifier) << false << true << 0;
+        QTest::newRow("another widget focused") << int(Qt::Key_Return) << int(Qt::NoModifier) << true << false << 0;
+    }
+
+    void return_presses_the_focused_button()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(bool, enabled);
+        QFETCH(bool, focused);
+        // Applying the theme twice must not press a button twice.
+        theme::apply(*qApp);
+        QWidget window;
+        auto* layout = new QGridLayout(&window);
+        auto* edit = new QLineEdit;
+        auto* button = new QPushButton(QStringLiteral("保存"));
+        layout->addWidget(edit);
+        layout->addWidget(button);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        int clicks = 0;
+        connect(button, &QPushButton::clicked, &window, [&clicks] { ++clicks; });
+        button->setEnabled(enabled);
+        QWidget* target = focused ? static_cast<QWidget*>(button) : edit;
+        target->setFocus();
+        QTest::keyClick(target, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QTEST(clicks, "clicks");
+    }
+
     void grid_model_is_lazy_and_consistent()
     {
         GridTableModel model({"日付", "摘要", "残高"});

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFont>
 #include <QFontDatabase>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPalette>
 #include <QPushButton>
@@ -62,6 +63,29 @@ QScrollArea > QWidget > QWidget { background: transparent; }
              name(nested_frame_background), name(caption_background), name(button_disabled));
 }
 
+// Presses the focused push button on Return or Enter, once per key press.
+class ReturnPressesButtons : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
+            return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) || key->modifiers() & ~Qt::KeypadModifier)
+            return false;
+        auto* button = qobject_cast<QPushButton*>(watched);
+        if (!button || !button->isEnabled() || !button->isVisible())
+            return false;
+        // Held down, the key presses the button once, as a click would.
+        if (!key->isAutoRepeat())
+            button->click();
+        return true;
+    }
+};
+
 void repolish(QWidget* widget)
 {
     widget->style()->unpolish(widget);
@@ -105,6 +129,18 @@ void apply(QApplication& app)
     app.setFont(font);
 
     app.setStyleSheet(style_sheet());
+    install_button_keys(app);
+}
+
+void install_button_keys(QApplication& app)
+{
+    // One filter per application, however often the theme is applied.
+    const QString name = QStringLiteral("return_presses_buttons");
+    if (app.findChild<QObject*>(name, Qt::FindDirectChildrenOnly))
+        return;
+    auto* filter = new ReturnPressesButtons(&app);
+    filter->setObjectName(name);
+    app.installEventFilter(filter);
 }
 
 void make_destructive(QPushButton* button)

@@ -35,8 +35,13 @@ inline constexpr int base_font_pixel_size = 13;
 inline constexpr int corner_radius = 6;
 inline constexpr int button_height = 28;
 
-// Installs the style, palette, font and style sheet on the application.
+// Installs the style, palette, font and style sheet on the application, and the keys
+// every button answers to (see install_button_keys).
 void apply(QApplication& app);
+
+// Return or Enter on a focused push button presses it, as Space does, in every window of
+// the application (not only in dialogs, where Qt does it for default buttons).
+void install_button_keys(QApplication& app);
 
 // Button roles, each with its own colours in the style sheet.
 void make_destructive(QPushButton* button);      // "red", hover "darkred"
