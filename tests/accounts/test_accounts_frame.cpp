@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 
 #include <memory>
@@ -362,6 +363,50 @@ private slots:
         const int row = row_of_code(*frame, 527);
         QVERIFY(row >= 0);
         QCOMPARE(table_rows(*frame).at(row), (QStringList{"527", name, "費用", ""}));
+    }
+
+    // A save or a delete leaves the list where it was scrolled to (at most its new end).
+    void list_keeps_its_scroll_position_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<bool>("to_the_end");
+        QTest::newRow("edit in the middle") << "edit" << false;
+        QTest::newRow("delete in the middle") << "delete" << false;
+        QTest::newRow("delete at the end") << "delete" << true;
+    }
+
+    void list_keeps_its_scroll_position()
+    {
+        QFETCH(QString, action);
+        QFETCH(bool, to_the_end);
+        TempBook book;
+        auto frame = std::make_unique<AccountsFrame>(nullptr, DB_PATH, 1);
+        frame->resize(800, 400);
+        frame->show();
+        QCoreApplication::processEvents();
+        QScrollBar* bar = frame->account_table->verticalScrollBar();
+        QVERIFY(bar->maximum() > 0);
+        bar->setValue(to_the_end ? bar->maximum() : bar->maximum() / 2);
+        const int before = bar->value();
+        const int row = frame->account_table->rowAt(frame->account_table->viewport()->height() / 2);
+
+        FakeDialogs fake;
+        if (action == "edit") {
+            click_edit(*frame, row);
+            AccountWindow* window = frame->account_window;
+            window->subcategory_entry->setText(QStringLiteral("変更"));
+            QTest::mouseClick(window->save_button, Qt::LeftButton);
+            QCOMPARE(fake.summary(), QStringList{"info|成功|勘定科目が正常に更新されました。"});
+            QCOMPARE(frame->account_model->index(row, 3).data().toString(), QStringLiteral("変更"));
+        } else {
+            fake.answer_yes_no(true);
+            click_delete(*frame, row);
+            QCOMPARE(fake.summary(), (QStringList{question, deleted_message}));
+        }
+        QCOMPARE(bar->value(), qMin(before, bar->maximum()));
+        QVERIFY(bar->value() > 0);
+        // The keyboard's row is the clicked row, or the one that took its place.
+        QCOMPARE(frame->account_table->currentIndex().row(), qMin(row, frame->account_model->rowCount() - 1));
     }
 
     void keyboard_reaches_the_buttons()
