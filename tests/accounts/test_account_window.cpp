@@ -1,4 +1,5 @@
 #include "accounts/ui/account_window.h"
+#include "common/ui/theme.h"
 #include "storage/app_paths.h"
 #include "support/fake_dialogs.h"
 #include "support/temp_book.h"
@@ -51,6 +52,62 @@ class TestAccountWindow : public QObject {
     Q_OBJECT
 
 private slots:
+    // The editor behaves as a dialog over the main window: centred on it, focus in the code
+    // field, and Esc from any field closes it as the window's close button does.
+    void opens_as_a_dialog_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::newRow("code") << "code";
+        QTest::newRow("name") << "name";
+        QTest::newRow("category") << "category";
+        QTest::newRow("subcategory") << "subcategory";
+        QTest::newRow("save button") << "save";
+    }
+
+    void opens_as_a_dialog()
+    {
+        QFETCH(QString, field);
+        TempBook book;
+        FakeDialogs fake;
+        QWidget main_window;
+        // Inside the offscreen screen (800 x 600), so that nothing pushes the editor back onto it.
+        main_window.setGeometry(150, 60, 640, 520);
+        main_window.show();
+        auto* host = new QWidget(&main_window);
+        QPointer<AccountWindow> window = new AccountWindow(host, DB_PATH, 1, {}, std::nullopt);
+        window->show();
+        QCOMPARE(window->frameGeometry().center(), main_window.frameGeometry().center());
+        QCOMPARE(window->focusWidget(), window->code_entry);
+
+        const QHash<QString, QWidget*> fields = {{"code", window->code_entry},
+                                                 {"name", window->name_entry},
+                                                 {"category", window->category_combo->lineEdit()},
+                                                 {"subcategory", window->subcategory_entry},
+                                                 {"save", window->save_button}};
+        window->name_entry->setText(QStringLiteral("未保存"));
+        fields.value(field)->setFocus();
+        QTest::keyClick(fields.value(field), Qt::Key_Escape);
+        QVERIFY(!window || !window->isVisible());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(window.isNull());
+        QVERIFY(fake.calls.isEmpty());
+        QVERIFY(book.rows("SELECT name FROM accounts WHERE name = ?", {QStringLiteral("未保存")}).isEmpty());
+    }
+
+    // With the program's theme in force, Return on the focused "保存" saves, as a click does.
+    void return_on_save_saves()
+    {
+        theme::apply(*qApp);
+        TempBook book;
+        FakeDialogs fake;
+        Editor editor(1);
+        editor.type("999", QStringLiteral("予備"), QStringLiteral("費用"), "");
+        editor.window->save_button->setFocus();
+        QTest::keyClick(editor.window->save_button, Qt::Key_Return);
+        QCOMPARE(fake.summary(), QStringList{"info|成功|勘定科目が正常に作成されました。"});
+        QCOMPARE(editor.refreshes, 1);
+    }
+
     void create_mode_starts_empty()
     {
         TempBook book;

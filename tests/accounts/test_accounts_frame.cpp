@@ -14,7 +14,9 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 
 #include <memory>
@@ -81,6 +83,32 @@ void click_delete(AccountsFrame& frame, int row)
 {
     click(frame, row, AccountActionsDelegate::Button::Delete);
 }
+
+// Watches a view and its viewport and counts the events that reach either after the view
+// has stopped being a view (its item-view part destroyed) while `delegate` still filters them.
+class HalfDestroyedViewSpy : public QObject {
+public:
+    HalfDestroyedViewSpy(QAbstractItemView* view, QObject* delegate) : m_view(view), m_delegate(delegate)
+    {
+        // Installed last, so it sees each event before the delegate does.
+        view->installEventFilter(this);
+        view->viewport()->installEventFilter(this);
+    }
+    int events_seen_by_a_live_delegate = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent*) override
+    {
+        // During QWidget's destructor the view is a plain QWidget again.
+        if (m_delegate && !qobject_cast<QAbstractItemView*>(m_view))
+            ++events_seen_by_a_live_delegate;
+        return false;
+    }
+
+private:
+    QObject* m_view;
+    QPointer<QObject> m_delegate;
+};
 
 QColor pixel(AccountsFrame& frame, const QPoint& point)
 {
@@ -337,6 +365,50 @@ private slots:
         QCOMPARE(table_rows(*frame).at(row), (QStringList{"527", name, "費用", ""}));
     }
 
+    // A save or a delete leaves the list where it was scrolled to (at most its new end).
+    void list_keeps_its_scroll_position_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<bool>("to_the_end");
+        QTest::newRow("edit in the middle") << "edit" << false;
+        QTest::newRow("delete in the middle") << "delete" << false;
+        QTest::newRow("delete at the end") << "delete" << true;
+    }
+
+    void list_keeps_its_scroll_position()
+    {
+        QFETCH(QString, action);
+        QFETCH(bool, to_the_end);
+        TempBook book;
+        auto frame = std::make_unique<AccountsFrame>(nullptr, DB_PATH, 1);
+        frame->resize(800, 400);
+        frame->show();
+        QCoreApplication::processEvents();
+        QScrollBar* bar = frame->account_table->verticalScrollBar();
+        QVERIFY(bar->maximum() > 0);
+        bar->setValue(to_the_end ? bar->maximum() : bar->maximum() / 2);
+        const int before = bar->value();
+        const int row = frame->account_table->rowAt(frame->account_table->viewport()->height() / 2);
+
+        FakeDialogs fake;
+        if (action == "edit") {
+            click_edit(*frame, row);
+            AccountWindow* window = frame->account_window;
+            window->subcategory_entry->setText(QStringLiteral("変更"));
+            QTest::mouseClick(window->save_button, Qt::LeftButton);
+            QCOMPARE(fake.summary(), QStringList{"info|成功|勘定科目が正常に更新されました。"});
+            QCOMPARE(frame->account_model->index(row, 3).data().toString(), QStringLiteral("変更"));
+        } else {
+            fake.answer_yes_no(true);
+            click_delete(*frame, row);
+            QCOMPARE(fake.summary(), (QStringList{question, deleted_message}));
+        }
+        QCOMPARE(bar->value(), qMin(before, bar->maximum()));
+        QVERIFY(bar->value() > 0);
+        // The keyboard's row is the clicked row, or the one that took its place.
+        QCOMPARE(frame->account_table->currentIndex().row(), qMin(row, frame->account_model->rowCount() - 1));
+    }
+
     void keyboard_reaches_the_buttons()
     {
         TempBook book;
@@ -353,6 +425,20 @@ private slots:
         frame->account_window->close();
         QCOMPARE(frame->account_model->index(0, 4).data(Qt::AccessibleTextRole).toString(),
                  QStringLiteral("編集 削除"));
+    }
+
+    // Destroying the screen (every switch away from it) must not hand the delegate's filter a
+    // view that is half gone: the filter would call into the destroyed parts.
+    void destroying_the_screen_leaves_the_delegate_no_half_destroyed_view()
+    {
+        TempBook book;
+        auto frame = shown_frame(1);
+        // Hovered and focused, as after real use, so that leaving and focus events are due.
+        QTest::mouseMove(frame->account_table->viewport(), frame->edit_button_rect(0).center());
+        frame->account_table->setFocus();
+        HalfDestroyedViewSpy spy(frame->account_table, frame->action_delegate);
+        frame.reset();
+        QCOMPARE(spy.events_seen_by_a_live_delegate, 0);
     }
 
     // The painted buttons take their colours, and the pointer over one darkens it.

@@ -5,13 +5,16 @@
 #include "common/ui/theme.h"
 
 #include <QAbstractItemModelTester>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
+#include <QToolButton>
 
 Q_DECLARE_METATYPE(std::optional<QDate>)
 
@@ -109,6 +112,140 @@ private slots:
         emit calendar->clicked(QDate(2025, 5, 9));
         QCOMPARE(field.text(), QStringLiteral("2025-05-09"));
         QVERIFY(!calendar->isVisible());
+    }
+
+    // The calendar from the keyboard: arrows move the day (across months, the heading
+    // following), Return or Enter picks it and closes, Esc closes and changes nothing.
+    void calendar_from_the_keyboard_data()
+    {
+        QTest::addColumn<QList<int>>("keys");
+        QTest::addColumn<QString>("heading"); // before the last key
+        QTest::addColumn<QString>("text");
+
+        const int right = Qt::Key_Right, left = Qt::Key_Left, down = Qt::Key_Down, up = Qt::Key_Up;
+        QTest::newRow("right, Return") << QList<int>{right, Qt::Key_Return} << "2026年12月"
+                                       << "2026-12-17";
+        QTest::newRow("down, keypad Enter") << QList<int>{down, Qt::Key_Enter} << "2026年12月"
+                                            << "2026-12-23";
+        QTest::newRow("into the month before") << QList<int>{up, up, up, left, Qt::Key_Return} << "2026年11月"
+                                               << "2026-11-24";
+        QTest::newRow("into the next year") << QList<int>{down, down, down, Qt::Key_Return} << "2027年1月"
+                                            << "2027-01-06";
+        QTest::newRow("Esc") << QList<int>{right, right, Qt::Key_Escape} << "2026年12月"
+                             << "2026-12-16";
+    }
+
+    void calendar_from_the_keyboard()
+    {
+        QFETCH(QList<int>, keys);
+        DatePickerField field;
+        field.set_text("2026-12-16");
+        field.show();
+        QTest::mouseClick(field.drop_down_button(), Qt::LeftButton);
+        QCalendarWidget* calendar = field.calendar();
+        QVERIFY(calendar && calendar->isVisible());
+        QCOMPARE(field.calendar_heading()->text(), QStringLiteral("2026年12月"));
+        QWidget* days = calendar->focusWidget();
+        QVERIFY(days);
+        for (qsizetype i = 0; i < keys.size(); ++i) {
+            if (i == keys.size() - 1)
+                QTEST(field.calendar_heading()->text(), "heading");
+            QTest::keyClick(days, Qt::Key(keys.at(i)),
+                            keys.at(i) == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+        }
+        QTEST(field.text(), "text");
+        QVERIFY(!calendar->isVisible());
+    }
+
+    // Weeks start on Sunday and the day names read in Japanese.
+    void calendar_weekdays_start_on_sunday()
+    {
+        DatePickerField field;
+        field.set_text("2026-12-16");
+        field.show();
+        field.show_calendar();
+        const QAbstractItemModel* model = field.calendar()->findChild<QAbstractItemView*>()->model();
+        QStringList names;
+        for (int column = 0; column < model->columnCount(); ++column)
+            names.append(model->index(0, column).data().toString());
+        QCOMPARE(names.join(u' '), QStringLiteral("日 月 火 水 木 金 土"));
+        QCOMPARE(field.calendar()->firstDayOfWeek(), Qt::Sunday);
+        // The first week of December 2026 begins with Sunday 29 November.
+        QCOMPARE(model->index(1, 0).data().toString(), QStringLiteral("29"));
+    }
+
+    // A disabled button is grey whatever its role, so it never looks ready to press; an
+    // enabled one keeps its role's colour.
+    void disabled_buttons_look_disabled_data()
+    {
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<QColor>("enabled");
+        QTest::newRow("normal") << "" << theme::button;
+        QTest::newRow("destructive") << "destructive" << QColor("red");
+        QTest::newRow("book file") << "book_file" << QColor("#1f538d");
+    }
+
+    void disabled_buttons_look_disabled()
+    {
+        QFETCH(QString, role);
+        QFETCH(QColor, enabled);
+        QWidget window;
+        auto* layout = new QGridLayout(&window);
+        auto* button = new QPushButton(QStringLiteral("保存"));
+        layout->addWidget(button);
+        if (role == "destructive")
+            theme::make_destructive(button);
+        else if (role == "book_file")
+            theme::make_book_file_button(button);
+        window.show();
+        // Inside the rounded corners, left of the text.
+        const QPoint inside(theme::corner_radius + 2, button->height() / 2);
+        QCOMPARE(button->grab().toImage().pixelColor(inside), enabled);
+        button->setEnabled(false);
+        QCOMPARE(button->grab().toImage().pixelColor(inside), theme::button_disabled);
+        QCOMPARE(button->palette().color(QPalette::Disabled, QPalette::ButtonText), theme::button_disabled_text);
+    }
+
+    // Return or Enter on a focused push button presses it once, as Space does.
+    void return_presses_the_focused_button_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<bool>("enabled");
+        QTest::addColumn<bool>("focused");
+        QTest::addColumn<int>("clicks");
+
+        QTest::newRow("Return") << int(Qt::Key_Return) << int(Qt::NoModifier) << true << true << 1;
+        QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << true << true << 1;
+        QTest::newRow("Space as before") << int(Qt::Key_Space) << int(Qt::NoModifier) << true << true << 1;
+        QTest::newRow("Ctrl+Return") << int(Qt::Key_Return) << int(Qt::ControlModifier) << true << true << 0;
+        QTest::newRow("disabled") << int(Qt::Key_Return) << int(Qt::NoModifier) << false << true << 0;
+        QTest::newRow("another widget focused") << int(Qt::Key_Return) << int(Qt::NoModifier) << true << false << 0;
+    }
+
+    void return_presses_the_focused_button()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(bool, enabled);
+        QFETCH(bool, focused);
+        // Applying the theme twice must not press a button twice.
+        theme::apply(*qApp);
+        QWidget window;
+        auto* layout = new QGridLayout(&window);
+        auto* edit = new QLineEdit;
+        auto* button = new QPushButton(QStringLiteral("保存"));
+        layout->addWidget(edit);
+        layout->addWidget(button);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        int clicks = 0;
+        connect(button, &QPushButton::clicked, &window, [&clicks] { ++clicks; });
+        button->setEnabled(enabled);
+        QWidget* target = focused ? static_cast<QWidget*>(button) : edit;
+        target->setFocus();
+        QTest::keyClick(target, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QTEST(clicks, "clicks");
     }
 
     void grid_model_is_lazy_and_consistent()

@@ -93,6 +93,71 @@ class TestJournalEntryWindow : public QObject {
     Q_OBJECT
 
 private slots:
+    // The editor behaves as a dialog over the main window: centred on it, focus in the date
+    // field, and Esc from any field closes it as the window's close button does: nothing
+    // stored, no callback.
+    void opens_as_a_dialog_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::newRow("date") << "date";
+        QTest::newRow("description") << "description";
+        QTest::newRow("account") << "account";
+        QTest::newRow("amount") << "amount";
+        QTest::newRow("row's remove button") << "remove";
+        QTest::newRow("save button") << "save";
+    }
+
+    void opens_as_a_dialog()
+    {
+        QFETCH(QString, field);
+        TempBook book;
+        FakeDialogs fake;
+        QWidget main_window;
+        // Inside the offscreen screen (800 x 600), so that nothing pushes the editor back onto it.
+        main_window.setGeometry(100, 40, 680, 540);
+        main_window.show();
+        auto* host = new QWidget(&main_window);
+        int saves = 0;
+        QPointer<JournalEntryWindow> window =
+            new JournalEntryWindow(host, DB_PATH, load_account_labels(DB_PATH, 1).value(), 1, [&saves] { ++saves; });
+        window->resize(600, 500);
+        window->show();
+        QCOMPARE(window->frameGeometry().center(), main_window.frameGeometry().center());
+        QCOMPARE(window->focusWidget(), window->date_entry->line_edit());
+
+        Row* row = window->debit_rows.front().get();
+        const QHash<QString, QWidget*> fields = {{"date", window->date_entry->line_edit()},
+                                                 {"description", window->desc_entry},
+                                                 {"account", row->account_combo->lineEdit()},
+                                                 {"amount", row->amount_entry},
+                                                 {"remove", row->remove_button},
+                                                 {"save", window->save_button}};
+        window->desc_entry->setText(QStringLiteral("未保存"));
+        fields.value(field)->setFocus();
+        QTest::keyClick(fields.value(field), Qt::Key_Escape);
+        QVERIFY(!window || !window->isVisible());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(window.isNull());
+        QVERIFY(fake.calls.isEmpty());
+        QCOMPARE(saves, 0);
+        QCOMPARE(book.rows("SELECT COUNT(*) FROM journal_entries"), QList<QStringList>{{"0"}});
+    }
+
+    // A large editor over a main window near the screen's edge still opens wholly on the screen.
+    void stays_on_the_screen()
+    {
+        TempBook book;
+        QWidget main_window;
+        main_window.setGeometry(-300, -200, 400, 300);
+        main_window.show();
+        QPointer<JournalEntryWindow> window =
+            new JournalEntryWindow(&main_window, DB_PATH, load_account_labels(DB_PATH, 1).value(), 1, [] {});
+        window->resize(500, 400);
+        window->show();
+        QVERIFY(window->screen()->availableGeometry().contains(window->frameGeometry()));
+        delete window.data();
+    }
+
     void new_editor()
     {
         TempBook book;

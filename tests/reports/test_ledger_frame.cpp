@@ -219,6 +219,50 @@ private slots:
         QCOMPARE(frame.end_date_entry->text(), QStringLiteral(" "));
     }
 
+    // A code typed into the account box stands for the account with exactly that code; the
+    // box never completes it into a longer code's label.
+    void typed_codes_are_taken_as_typed_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<int>("rows");
+
+        const QString not_found = "error|エラー|勘定情報の取得に失敗しました。";
+        QTest::newRow("prefix of 201 only") << "20" << not_found << 0;
+        QTest::newRow("prefix of many") << "1" << not_found << 0;
+        QTest::newRow("whole code") << "101"
+                                    << "" << 5;
+        QTest::newRow("full-width code") << "１０１"
+                                         << "" << 5;
+    }
+
+    void typed_codes_are_taken_as_typed()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, box);
+        QFETCH(int, rows);
+
+        TempBook book;
+        write_worked_example(book);
+        FakeDialogs fake;
+        LedgerFrame frame(nullptr, DB_PATH, 1);
+        frame.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&frame));
+        set_inputs(frame, "", "", "");
+        QLineEdit* edit = frame.account_combo->lineEdit();
+        edit->setFocus();
+        for (const QChar c : typed) {
+            if (c.unicode() < 0x80)
+                QTest::keyClick(edit, c.toLatin1());
+            else
+                QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        }
+        QCOMPARE(frame.account_combo->currentText(), typed);
+        press(frame.show_button);
+        QCOMPARE(fake.summary().join(u'\n'), box);
+        QCOMPARE(frame.ledger_model->rowCount(), rows);
+    }
+
     void failures_leave_the_result_empty_data()
     {
         QTest::addColumn<QString>("account");

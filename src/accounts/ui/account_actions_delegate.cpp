@@ -15,7 +15,8 @@ const QColor destructive_hover{QStringLiteral("darkred")};
 
 } // namespace
 
-AccountActionsDelegate::AccountActionsDelegate(QAbstractItemView* view) : QStyledItemDelegate(view), m_view(view)
+AccountActionsDelegate::AccountActionsDelegate(QAbstractItemView* view)
+    : QStyledItemDelegate(view), m_view(view), m_viewport(view->viewport())
 {
     view->setMouseTracking(true);
     view->viewport()->setMouseTracking(true);
@@ -127,7 +128,7 @@ bool AccountActionsDelegate::eventFilter(QObject* watched, QEvent* event)
         }
         return false;
     }
-    if (watched != m_view->viewport())
+    if (watched != m_viewport)
         return false;
 
     switch (event->type()) {

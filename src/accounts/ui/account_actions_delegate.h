@@ -56,6 +56,8 @@ private:
                       const QFont& font) const;
 
     QAbstractItemView* m_view;
+    // Kept rather than asked for: the filter compares against it without calling the view.
+    QObject* m_viewport;
     QPersistentModelIndex m_hovered_index;
     Button m_hovered = Button::None;
     QPersistentModelIndex m_pressed_index;

@@ -33,7 +33,7 @@ void add_form_row(QGridLayout* grid, int row, const QString& text, QWidget* fiel
 
 AccountWindow::AccountWindow(QWidget* parent, QString db_path, BookId book_id, std::function<void()> on_save_callback,
                              std::optional<qint64> account_id)
-    : QWidget(parent, Qt::Window), db_path(std::move(db_path)), account_id(account_id), book_id(book_id),
+    : EditorWindow(parent), db_path(std::move(db_path)), account_id(account_id), book_id(book_id),
       on_save_callback(std::move(on_save_callback))
 {
     setAttribute(Qt::WA_DeleteOnClose);
@@ -72,6 +72,7 @@ AccountWindow::AccountWindow(QWidget* parent, QString db_path, BookId book_id, s
     category_combo->setEditText(QString());
     subcategory_entry = new QLineEdit;
     add_form_row(form, 0, QStringLiteral("勘定科目コード:"), code_entry);
+    set_first_field(code_entry);
     add_form_row(form, 1, QStringLiteral("勘定科目名:"), name_entry);
     add_form_row(form, 2, QStringLiteral("カテゴリ:"), category_combo);
     category_combo->lineEdit()->setAccessibleName(category_combo->accessibleName());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/types.h"
+#include "common/ui/editor_window.h"
 
 #include <QWidget>
 
@@ -15,7 +16,7 @@ class QPushButton;
 // The account editor: creates an account in the book (no account id) or edits one. A save
 // checks the input, keeps codes and names unique within the book, commits, confirms, calls
 // the callback and closes; any refusal or failure leaves the window open with its input.
-class AccountWindow : public QWidget {
+class AccountWindow : public EditorWindow {
     Q_OBJECT
 public:
     AccountWindow(QWidget* parent, QString db_path, BookId book_id, std::function<void()> on_save_callback = {},

@@ -13,6 +13,7 @@
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QPushButton>
+#include <QScrollBar>
 
 AccountsFrame::AccountsFrame(QWidget* parent, QString db_path, BookId book_id)
     : QWidget(parent), db_path(std::move(db_path)), book_id(book_id)
@@ -55,6 +56,11 @@ AccountsFrame::AccountsFrame(QWidget* parent, QString db_path, BookId book_id)
 
 void AccountsFrame::refresh_accounts_list()
 {
+    // After a save or a delete the list stays where the user was reading, and the keyboard's
+    // row stays put (the next row after a deletion), rather than jumping back to the top.
+    const int scroll = account_table->verticalScrollBar()->value();
+    const int current_row = account_table->currentIndex().row();
+
     // The old rows and the header go first: a failed read leaves the table empty, header included.
     m_accounts.clear();
     account_model->reset(0, [](int, int) { return GridCell{}; });
@@ -94,6 +100,11 @@ void AccountsFrame::refresh_accounts_list()
         }
         return cell;
     });
+    // The scroll range follows the new rows only once the view has laid them out.
+    account_table->doItemsLayout();
+    if (current_row >= 0 && !m_accounts.isEmpty())
+        account_table->setCurrentIndex(account_model->index(qMin(current_row, int(m_accounts.size()) - 1), 0));
+    account_table->verticalScrollBar()->setValue(scroll);
 }
 
 void AccountsFrame::open_account_window(const std::optional<qint64>& account_id)

@@ -4,9 +4,11 @@
 #include <QEvent>
 #include <QFontMetrics>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 DatePickerField::DatePickerField(QWidget* parent) : QWidget(parent)
 {
@@ -131,23 +133,82 @@ void DatePickerField::normalise()
     }
 }
 
+void DatePickerField::build_calendar()
+{
+    m_popup = new QWidget(this, Qt::Popup);
+    m_popup->setAttribute(Qt::WA_StyledBackground, true);
+    auto* layout = new QVBoxLayout(m_popup);
+    layout->setContentsMargins(2, 2, 2, 2);
+    layout->setSpacing(2);
+
+    // Our own heading: the calendar's navigation bar puts the month before the year, where
+    // Japanese reads "2026年12月".
+    auto* heading_row = new QHBoxLayout;
+    heading_row->setSpacing(2);
+    auto* previous = new QToolButton;
+    previous->setText(QStringLiteral("◀"));
+    previous->setAccessibleName(QStringLiteral("前の月"));
+    previous->setFocusPolicy(Qt::NoFocus);
+    previous->setAutoRaise(true);
+    auto* next = new QToolButton;
+    next->setText(QStringLiteral("▶"));
+    next->setAccessibleName(QStringLiteral("次の月"));
+    next->setFocusPolicy(Qt::NoFocus);
+    next->setAutoRaise(true);
+    m_heading = new QLabel;
+    m_heading->setAlignment(Qt::AlignCenter);
+    QFont bold = m_heading->font();
+    bold.setBold(true);
+    m_heading->setFont(bold);
+    heading_row->addWidget(previous);
+    heading_row->addWidget(m_heading, 1);
+    heading_row->addWidget(next);
+    layout->addLayout(heading_row);
+
+    m_calendar = new QCalendarWidget;
+    m_calendar->setLocale(QLocale(QLocale::Japanese, QLocale::Japan));
+    m_calendar->setFirstDayOfWeek(Qt::Sunday);
+    m_calendar->setHorizontalHeaderFormat(QCalendarWidget::ShortDayNames);
+    m_calendar->setNavigationBarVisible(false);
+    m_calendar->setGridVisible(true);
+    m_calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+    layout->addWidget(m_calendar);
+
+    connect(previous, &QToolButton::clicked, m_calendar, &QCalendarWidget::showPreviousMonth);
+    connect(next, &QToolButton::clicked, m_calendar, &QCalendarWidget::showNextMonth);
+    connect(m_calendar, &QCalendarWidget::currentPageChanged, this, &DatePickerField::update_heading);
+    // A click picks the day, and so do Return and Enter on the day the arrows moved to.
+    connect(m_calendar, &QCalendarWidget::clicked, this, &DatePickerField::pick);
+    connect(m_calendar, &QCalendarWidget::activated, this, &DatePickerField::pick);
+}
+
+void DatePickerField::update_heading()
+{
+    m_heading->setText(QStringLiteral("%1年%2月").arg(m_calendar->yearShown()).arg(m_calendar->monthShown()));
+}
+
+void DatePickerField::pick(const QDate& date)
+{
+    set_date(date);
+    close_calendar();
+}
+
+void DatePickerField::close_calendar()
+{
+    m_popup->hide();
+    m_edit->setFocus();
+}
+
 void DatePickerField::show_calendar()
 {
-    if (!m_calendar) {
-        m_calendar = new QCalendarWidget(this);
-        m_calendar->setWindowFlags(Qt::Popup);
-        m_calendar->setLocale(QLocale(QLocale::Japanese, QLocale::Japan));
-        m_calendar->setGridVisible(true);
-        m_calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
-        connect(m_calendar, &QCalendarWidget::clicked, this, [this](const QDate& date) {
-            set_date(date);
-            m_calendar->hide();
-            m_edit->setFocus();
-        });
-    }
-    m_calendar->setSelectedDate(date().value_or(QDate::currentDate()));
-    m_calendar->adjustSize();
-    m_calendar->move(mapToGlobal(QPoint(0, height())));
-    m_calendar->show();
+    if (!m_popup)
+        build_calendar();
+    const QDate shown = date().value_or(QDate::currentDate());
+    m_calendar->setSelectedDate(shown);
+    m_calendar->setCurrentPage(shown.year(), shown.month());
+    update_heading();
+    m_popup->adjustSize();
+    m_popup->move(mapToGlobal(QPoint(0, height())));
+    m_popup->show();
     m_calendar->setFocus();
 }

@@ -6,6 +6,7 @@
 #include <optional>
 
 class QCalendarWidget;
+class QLabel;
 class QLineEdit;
 class QToolButton;
 
@@ -28,12 +29,17 @@ public:
     // The name screen readers announce, for the field and its text box.
     void set_accessible_name(const QString& name);
     QToolButton* drop_down_button() const { return m_button; }
+    // The drop-down's calendar and its heading ("2026年12月"); null until first shown.
+    QCalendarWidget* calendar() const { return m_calendar; }
+    QLabel* calendar_heading() const { return m_heading; }
 
     // Reads typed date text; nothing when it is not a valid date.
     static std::optional<QDate> parse(const QString& text);
     static QString format(const QDate& date);
 
 public slots:
+    // Opens the calendar at the field's date (today when the text is not a date). Arrows
+    // move the day, Return or Enter or a click picks it, Esc closes without a change.
     void show_calendar();
 
 signals:
@@ -46,8 +52,14 @@ protected:
 private:
     void fit_width();
     void normalise();
+    void build_calendar();
+    void pick(const QDate& date);
+    void close_calendar();
+    void update_heading();
 
     QLineEdit* m_edit;
     QToolButton* m_button;
+    QWidget* m_popup = nullptr;
     QCalendarWidget* m_calendar = nullptr;
+    QLabel* m_heading = nullptr;
 };

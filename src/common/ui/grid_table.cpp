@@ -2,6 +2,7 @@
 
 #include "common/ui/theme.h"
 
+#include <QAbstractItemDelegate>
 #include <QEvent>
 #include <QFont>
 #include <QHeaderView>
@@ -94,6 +95,17 @@ GridTableView::GridTableView(QWidget* parent) : QTableView(parent)
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setMinimumSectionSize(1);
     verticalHeader()->setDefaultSectionSize(body_row_height());
+}
+
+GridTableView::~GridTableView()
+{
+    // A delegate owned by the view may watch its events (the accounts list's buttons do).
+    // QWidget's destructor deletes children only after the item-view and scroll-area parts
+    // are gone, and the events it sends meanwhile would reach such a filter with a view
+    // that is no longer one. The delegates go first, while every part is still there.
+    const auto delegates = findChildren<QAbstractItemDelegate*>(Qt::FindDirectChildrenOnly);
+    for (QAbstractItemDelegate* delegate : delegates)
+        delete delegate;
 }
 
 int GridTableView::body_row_height() const

@@ -50,6 +50,8 @@ class GridTableView : public QTableView {
     Q_OBJECT
 public:
     explicit GridTableView(QWidget* parent = nullptr);
+    // Deletes the delegates it owns while it is still a whole view (see the definition).
+    ~GridTableView() override;
 
     // Column widths follow these weights as the view resizes.
     void set_column_weights(const QList<int>& weights);

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFont>
 #include <QFontDatabase>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPalette>
 #include <QPushButton>
@@ -26,12 +27,13 @@ QPushButton {
     min-height: %7px; max-height: %7px; padding: 0 12px;
 }
 QPushButton:hover { background-color: %3; }
-QPushButton:disabled { color: %4; }
 QPushButton[role="destructive"] { background-color: red; }
 QPushButton[role="destructive"]:hover { background-color: darkred; }
 QPushButton[role="book_file"] { background-color: #1f538d; }
 QPushButton[role="book_file"]:hover { background-color: #14375e; }
-QPushButton[role="destructive"]:disabled, QPushButton[role="book_file"]:disabled { color: %4; }
+QPushButton:disabled, QPushButton[role="destructive"]:disabled, QPushButton[role="book_file"]:disabled {
+    background-color: %14; color: %4;
+}
 QLineEdit, QComboBox {
     background-color: %8; color: %9; border: 2px solid %10; border-radius: %6px;
     min-height: 24px; padding: 0 4px;
@@ -58,8 +60,31 @@ QScrollArea > QWidget > QWidget { background: transparent; }
         .arg(corner_radius)
         .arg(button_height)
         .arg(name(field_background), name(text), name(field_border), name(frame_background),
-             name(nested_frame_background), name(caption_background));
+             name(nested_frame_background), name(caption_background), name(button_disabled));
 }
+
+// Presses the focused push button on Return or Enter, once per key press.
+class ReturnPressesButtons : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
+            return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) || key->modifiers() & ~Qt::KeypadModifier)
+            return false;
+        auto* button = qobject_cast<QPushButton*>(watched);
+        if (!button || !button->isEnabled() || !button->isVisible())
+            return false;
+        // Held down, the key presses the button once, as a click would.
+        if (!key->isAutoRepeat())
+            button->click();
+        return true;
+    }
+};
 
 void repolish(QWidget* widget)
 {
@@ -104,6 +129,18 @@ void apply(QApplication& app)
     app.setFont(font);
 
     app.setStyleSheet(style_sheet());
+    install_button_keys(app);
+}
+
+void install_button_keys(QApplication& app)
+{
+    // One filter per application, however often the theme is applied.
+    const QString name = QStringLiteral("return_presses_buttons");
+    if (app.findChild<QObject*>(name, Qt::FindDirectChildrenOnly))
+        return;
+    auto* filter = new ReturnPressesButtons(&app);
+    filter->setObjectName(name);
+    app.installEventFilter(filter);
 }
 
 void make_destructive(QPushButton* button)

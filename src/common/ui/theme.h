@@ -21,6 +21,8 @@ inline const QColor button{0x2C, 0xC9, 0x85};
 inline const QColor button_hover{0x0C, 0x95, 0x5A};
 inline const QColor button_text{0xFA, 0xFA, 0xFA};
 inline const QColor button_disabled_text{0xC7, 0xC7, 0xC7};
+// Every role's button when disabled: grey, so that it never looks ready to press.
+inline const QColor button_disabled{0x8E, 0x8E, 0x8E};
 inline const QColor field_background{0xF9, 0xF9, 0xFA};
 inline const QColor field_border{0x97, 0x9D, 0xA2};
 inline const QColor text{0x24, 0x24, 0x24};
@@ -33,8 +35,13 @@ inline constexpr int base_font_pixel_size = 13;
 inline constexpr int corner_radius = 6;
 inline constexpr int button_height = 28;
 
-// Installs the style, palette, font and style sheet on the application.
+// Installs the style, palette, font and style sheet on the application, and the keys
+// every button answers to (see install_button_keys).
 void apply(QApplication& app);
+
+// Return or Enter on a focused push button presses it, as Space does, in every window of
+// the application (not only in dialogs, where Qt does it for default buttons).
+void install_button_keys(QApplication& app);
 
 // Button roles, each with its own colours in the style sheet.
 void make_destructive(QPushButton* button);      // "red", hover "darkred"

@@ -110,7 +110,7 @@ void JournalEntryRow::destroy()
 
 JournalEntryWindow::JournalEntryWindow(QWidget* parent, QString db_path, QStringList account_list, BookId book_id,
                                        std::function<void()> on_save_callback, std::optional<qint64> entry_id)
-    : QWidget(parent, Qt::Window), db_path(std::move(db_path)), entry_id(entry_id), book_id(book_id),
+    : EditorWindow(parent), db_path(std::move(db_path)), entry_id(entry_id), book_id(book_id),
       on_save_callback(std::move(on_save_callback)), account_list(std::move(account_list))
 {
     setAttribute(Qt::WA_DeleteOnClose);
@@ -142,6 +142,7 @@ JournalEntryWindow::JournalEntryWindow(QWidget* parent, QString db_path, QString
     date_entry->setMinimumWidth(date_entry->fontMetrics().averageCharWidth() * 18);
     date_entry->set_accessible_name(date_label->text());
     place(form_grid, date_entry, 0, 1, pad(10, 5), Qt::AlignVCenter);
+    set_first_field(date_entry->line_edit());
 
     auto* desc_label = new QLabel(QStringLiteral("摘要:"));
     place(form_grid, desc_label, 1, 0, pad(10, 5), Qt::AlignLeft | Qt::AlignVCenter);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/types.h"
+#include "common/ui/editor_window.h"
 
 #include <QStringList>
 #include <QWidget>
@@ -22,7 +23,7 @@ class ScrollableFrame;
 // "保存" checks everything, resolves each account label in the editor's book and stores
 // the entry with all its lines in one transaction; only after the commit does it report
 // success, call the save callback and close.
-class JournalEntryWindow : public QWidget {
+class JournalEntryWindow : public EditorWindow {
     Q_OBJECT
 public:
     // One line of a side. Not a widget itself: it owns the widgets of the line, which

@@ -106,6 +106,8 @@ LedgerFrame::LedgerFrame(QWidget* parent, QString db_path, BookId book_id)
     account_combo = new QComboBox;
     account_combo->setEditable(true);
     account_combo->setInsertPolicy(QComboBox::NoInsert);
+    // A typed code means exactly that code: no completing "20" into "201 - 買掛金".
+    account_combo->setCompleter(nullptr);
     account_combo->setFixedWidth(200);
     auto* account_label = new QLabel(QStringLiteral("勘定科目:"));
     account_combo->setAccessibleName(account_label->text());
