@@ -21,6 +21,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace {
 
 const QString no_book_text = QStringLiteral("帳簿がありません");
@@ -312,20 +314,13 @@ void App::reload_books()
 
 void App::lock_controls(bool locked)
 {
-    if (!locked) {
-        for (const auto& [control, enabled] : std::exchange(m_locked_controls, {}))
-            if (control)
-                control->setEnabled(enabled);
-        return;
-    }
-    if (!m_locked_controls.isEmpty())
-        return;
-    for (QWidget* control : std::initializer_list<QWidget*>{book_selection_combo, journal_button, ledger_button,
-                                                            trial_balance_button, accounts_button, open_book_button,
-                                                            save_book_button, new_book_button, delete_book_button}) {
-        m_locked_controls.append({control, control->isEnabled()});
-        control->setEnabled(false);
-    }
+    m_controls_locked = locked;
+    for (QWidget* control : {static_cast<QWidget*>(book_selection_combo), static_cast<QWidget*>(journal_button),
+                             static_cast<QWidget*>(ledger_button), static_cast<QWidget*>(trial_balance_button),
+                             static_cast<QWidget*>(accounts_button), static_cast<QWidget*>(open_book_button),
+                             static_cast<QWidget*>(save_book_button), static_cast<QWidget*>(delete_book_button)})
+        control->setEnabled(!locked);
+    new_book_button->setEnabled(!locked && m_creation_allowed);
 }
 
 void App::load_initial_book()
@@ -381,13 +376,13 @@ void App::update_book_creation_widgets()
         console_line(QStringLiteral("DBエラー: %1").arg(count.error()));
         return;
     }
-    if (count.value() >= 2) {
-        new_book_button->setEnabled(false);
+    m_creation_allowed = count.value() < 2;
+    new_book_button->setEnabled(m_creation_allowed && !m_controls_locked);
+    if (!m_creation_allowed) {
         if (!info_label_shown())
             m_book_grid->addWidget(m_info_holder, 0, 1);
         m_info_holder->show();
     } else {
-        new_book_button->setEnabled(true);
         if (info_label_shown())
             m_book_grid->removeWidget(m_info_holder);
         m_info_holder->hide();

@@ -2,13 +2,10 @@
 
 #include "common/types.h"
 
-#include <QList>
 #include <QMainWindow>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
-
-#include <utility>
 
 class AccountsFrame;
 class JournalFrame;
@@ -92,7 +89,7 @@ private:
     // Carries out the rebuilds put off while handlers waited.
     void run_put_off();
     // Disables (true) the controls that would start another write while background work
-    // runs, and puts them back as they were after (false).
+    // runs, and enables them again after (false), creation only below the limit.
     void lock_controls(bool locked);
 
     // Rebuilds asked for while a handler waited, carried out once none waits: a screen of
@@ -100,7 +97,8 @@ private:
     bool m_no_book_panel_put_off = false;
     bool m_screen_put_off = false;
     bool m_reload_put_off = false;
-    QList<std::pair<QPointer<QWidget>, bool>> m_locked_controls;
+    bool m_controls_locked = false;
+    bool m_creation_allowed = true; // below the limit of books
 
     QGridLayout* m_book_grid = nullptr;
     QGridLayout* m_content_grid = nullptr;
