@@ -22,6 +22,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <utility>
 
 namespace {
 
@@ -54,14 +55,18 @@ void when_the_gui_thread_turns(QObject* context, std::function<void()> action)
     QTimer::singleShot(0, context, std::move(action));
 }
 
-// Records on which thread every question was asked.
+// Records on which thread every question was asked, and runs `on_question` (once) while
+// the next question is up.
 class ThreadNotingDialogs : public FakeDialogs {
 public:
     QList<QThread*> question_threads;
+    std::function<void()> on_question;
 
     bool ask_yes_no(QWidget* owner, const QString& title, const QString& text, bool warning_icon) override
     {
         question_threads.append(QThread::currentThread());
+        if (const auto action = std::exchange(on_question, {}))
+            action();
         return FakeDialogs::ask_yes_no(owner, title, text, warning_icon);
     }
 };
@@ -210,6 +215,26 @@ private slots:
             QCOMPARE(book.count("SELECT COUNT(*) FROM books"), qint64(0));
         if (operation == "open")
             QCOMPARE(book.count("SELECT COUNT(*) FROM journal_entries"), qint64(1));
+    }
+
+    // The book deleted is the one the question named, even when another book was chosen
+    // while the question was up.
+    void deletion_takes_the_book_asked_about()
+    {
+        TempBook book;
+        const qint64 second = book.add_book_with_chart(second_book);
+        App app(book.path);
+        app.show();
+        ThreadNotingDialogs fake;
+        fake.answer_yes_no(true);
+        fake.on_question = [&] { choose_book(app, second_book); };
+        app.delete_book_button->click();
+
+        QCOMPARE(fake.summary().last(), QString::fromUtf8("info|成功|帳簿「農業メイン帳簿」を削除しました。"));
+        QCOMPARE(book.rows("SELECT id FROM books"), (QList<QStringList>{{QString::number(second)}}));
+        QCoreApplication::processEvents();
+        QCOMPARE(app.current_book_id, BookId(second));
+        QCOMPARE(app.journal_frame->book_id, BookId(second));
     }
 
     // A screen whose handler waits (in a box, or for its background work) is not destroyed
