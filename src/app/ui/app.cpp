@@ -4,6 +4,7 @@
 #include "app/book_store.h"
 #include "app/ui/tooltip.h"
 #include "common/console.h"
+#include "common/ui/background_task.h"
 #include "common/ui/dialogs.h"
 #include "common/ui/layout.h"
 #include "common/ui/theme.h"
@@ -19,6 +20,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace {
 
@@ -75,6 +78,13 @@ App::App(QString db_path) : db_path(std::move(db_path))
     else
         show_no_book_message();
     update_book_creation_widgets();
+
+    HandlerWaits& waits = HandlerWaits::instance();
+    // Queued: the handler whose wait ended is still on the stack when this is emitted.
+    connect(&waits, &HandlerWaits::all_ended, this, &App::run_put_off, Qt::QueuedConnection);
+    connect(&waits, &HandlerWaits::background_changed, this, &App::lock_controls);
+    if (waits.background_running())
+        lock_controls(true);
 }
 
 App::~App() = default;
@@ -192,6 +202,16 @@ QWidget* App::existing_screen(const QString& name) const
 
 void App::select_frame_by_name(const QString& name)
 {
+    current_frame_name = name;
+    if (HandlerWaits::instance().any()) {
+        m_screen_put_off = true;
+        return;
+    }
+    build_screen(name);
+}
+
+void App::build_screen(const QString& name)
+{
     for (QWidget* screen : {static_cast<QWidget*>(journal_frame), static_cast<QWidget*>(ledger_frame),
                             static_cast<QWidget*>(trial_balance_frame), static_cast<QWidget*>(accounts_frame)}) {
         if (screen) {
@@ -234,6 +254,16 @@ void App::select_frame_by_name(const QString& name)
 
 void App::show_no_book_message()
 {
+    if (HandlerWaits::instance().any()) {
+        m_no_book_panel_put_off = true;
+        m_screen_put_off = false;
+        return;
+    }
+    build_no_book_panel();
+}
+
+void App::build_no_book_panel()
+{
     destroy_children(main_frame);
     journal_frame = nullptr;
     ledger_frame = nullptr;
@@ -250,6 +280,50 @@ void App::show_no_book_message()
     layout->addWidget(message, 0, Qt::AlignCenter);
     m_content_grid->addWidget(no_book_panel, 0, 0);
     no_book_panel->show();
+}
+
+void App::run_put_off()
+{
+    if (HandlerWaits::instance().any())
+        return; // another handler waits again; its end brings us back
+    if (std::exchange(m_no_book_panel_put_off, false))
+        build_no_book_panel();
+    if (std::exchange(m_screen_put_off, false))
+        build_screen(current_frame_name);
+    if (std::exchange(m_reload_put_off, false))
+        reload_books();
+}
+
+void App::reload_books()
+{
+    if (HandlerWaits::instance().any()) {
+        m_reload_put_off = true;
+        return;
+    }
+    bool still_there = false;
+    if (current_book_id) {
+        const auto found = find_book_id(db_path, current_book_name);
+        still_there = found && found.value() == current_book_id;
+    }
+    if (!still_there)
+        load_initial_book();
+    set_book_list(load_books_for_dropdown(), current_book_id ? current_book_name : no_book_text);
+    update_book_creation_widgets();
+    if (current_book_id)
+        select_frame_by_name(current_frame_name);
+    else
+        show_no_book_message();
+}
+
+void App::lock_controls(bool locked)
+{
+    m_controls_locked = locked;
+    for (QWidget* control : {static_cast<QWidget*>(book_selection_combo), static_cast<QWidget*>(journal_button),
+                             static_cast<QWidget*>(ledger_button), static_cast<QWidget*>(trial_balance_button),
+                             static_cast<QWidget*>(accounts_button), static_cast<QWidget*>(open_book_button),
+                             static_cast<QWidget*>(save_book_button), static_cast<QWidget*>(delete_book_button)})
+        control->setEnabled(!locked);
+    new_book_button->setEnabled(!locked && m_creation_allowed);
 }
 
 void App::load_initial_book()
@@ -305,13 +379,13 @@ void App::update_book_creation_widgets()
         console_line(QStringLiteral("DBエラー: %1").arg(count.error()));
         return;
     }
-    if (count.value() >= 2) {
-        new_book_button->setEnabled(false);
+    m_creation_allowed = count.value() < 2;
+    new_book_button->setEnabled(m_creation_allowed && !m_controls_locked);
+    if (!m_creation_allowed) {
         if (!info_label_shown())
             m_book_grid->addWidget(m_info_holder, 0, 1);
         m_info_holder->show();
     } else {
-        new_book_button->setEnabled(true);
         if (info_label_shown())
             m_book_grid->removeWidget(m_info_holder);
         m_info_holder->hide();
@@ -351,6 +425,8 @@ void App::delete_current_book()
         dialogs().warning(this, QStringLiteral("エラー"), QStringLiteral("削除対象の帳簿がありません。"));
         return;
     }
+    // Read before the question: the book asked about is the one deleted.
+    const qint64 book_id = *current_book_id;
     const QString name = current_book_name;
     const QString question =
         QStringLiteral("本当に帳簿「%1」を削除しますか？\n\n"
@@ -359,7 +435,9 @@ void App::delete_current_book()
     if (!dialogs().ask_yes_no(this, QStringLiteral("帳簿の削除"), question, true))
         return;
 
-    const Status deleted = delete_book(db_path, *current_book_id);
+    const Status deleted = run_in_background(
+        BackgroundTask{this, {}, QStringLiteral("帳簿の削除"), QStringLiteral("帳簿を削除しています...")},
+        [db_path = db_path, book_id] { return delete_book(db_path, book_id); });
     if (!deleted) {
         dialogs().error(this, QStringLiteral("データベースエラー"),
                         QStringLiteral("帳簿の削除に失敗しました: %1").arg(deleted.error()));

@@ -73,6 +73,11 @@ public:
     void _on_open();
     void _on_save_as();
 
+    // Reads the books again and shows the current book if it is still there, else the
+    // first one or the no-book panel. Safe at any time: while a handler waits (a box, a
+    // question, background work) the whole reload is put off until it has returned.
+    void reload_books();
+
     // Whether "(?)" currently stands in the navigation column.
     bool info_label_shown() const;
 
@@ -81,6 +86,22 @@ private:
     void build_content_area();
     void set_book_list(const QStringList& names, const QString& text);
     QWidget* existing_screen(const QString& name) const;
+    // What select_frame_by_name and show_no_book_message do, without putting it off.
+    void build_screen(const QString& name);
+    void build_no_book_panel();
+    // Carries out the rebuilds put off while handlers waited.
+    void run_put_off();
+    // Disables (true) the controls that would start another write while background work
+    // runs, and enables them again after (false), creation only below the limit.
+    void lock_controls(bool locked);
+
+    // Rebuilds asked for while a handler waited, carried out once none waits: a screen of
+    // that handler may be on the stack and must outlive it.
+    bool m_no_book_panel_put_off = false;
+    bool m_screen_put_off = false;
+    bool m_reload_put_off = false;
+    bool m_controls_locked = false;
+    bool m_creation_allowed = true; // below the limit of books
 
     QGridLayout* m_book_grid = nullptr;
     QGridLayout* m_content_grid = nullptr;

@@ -4,6 +4,7 @@
 #include "bookfile/book_file_import.h"
 #include "bookfile/ui/book_file_progress_dialog.h"
 #include "common/console.h"
+#include "common/ui/background_task.h"
 #include "common/ui/dialogs.h"
 
 #include <QComboBox>
@@ -20,16 +21,22 @@ void App::_on_open()
 
     const QString title = QStringLiteral("インポートエラー");
     BookFileProgressShown progress(this, QStringLiteral("開く"), QStringLiteral("帳簿ファイルを読み込んでいます..."));
-    const auto imported = import_book_file(
-        db_path, *path,
-        [this](const QString& name) {
-            return dialogs().ask_yes_no(this, QStringLiteral("上書き確認"),
-                                        QStringLiteral("アプリ内に同じ名前の帳簿「%1」が既に存在します。"
-                                                       "ファイルの内容で上書きしますか？この操作は元に戻せません。")
-                                            .arg(name),
-                                        true);
-        },
-        progress.callback());
+    const std::function<bool(const QString&)> ask_replace = [this](const QString& name) {
+        return dialogs().ask_yes_no(this, QStringLiteral("上書き確認"),
+                                    QStringLiteral("アプリ内に同じ名前の帳簿「%1」が既に存在します。"
+                                                   "ファイルの内容で上書きしますか？この操作は元に戻せません。")
+                                        .arg(name),
+                                    true);
+    };
+    const Result<BookFileImport> imported = [&] {
+        BackgroundWait wait(BackgroundTask{this, {}, {}, {}});
+        // The question and the bar are widgets: the worker has them shown on the GUI thread.
+        const ConfirmReplace confirm = on_gui_thread_and_wait(wait, ask_replace);
+        const BookFileProgress report = on_gui_thread(wait, progress.callback());
+        return run_in_background(wait, [db_path = db_path, file = *path, confirm, report] {
+            return import_book_file(db_path, file, confirm, report);
+        });
+    }();
     progress.close();
 
     if (!imported) {
@@ -67,7 +74,13 @@ void App::_on_save_as()
     const QString name = current_book_name;
     BookFileProgressShown progress(nullptr, QStringLiteral("名前を付けて保存"),
                                    QStringLiteral("帳簿を保存しています..."));
-    const Status saved = export_book_file(db_path, book_id, name, *path, progress.callback());
+    const Status saved = [&] {
+        BackgroundWait wait(BackgroundTask{this, {}, {}, {}});
+        const BookFileProgress report = on_gui_thread(wait, progress.callback());
+        return run_in_background(wait, [db_path = db_path, book_id, name, target = *path, report] {
+            return export_book_file(db_path, book_id, name, target, report);
+        });
+    }();
     progress.close();
 
     if (!saved) {

@@ -35,7 +35,8 @@ public:
                                              const QList<FileFilter>& filters) = 0;
 };
 
-// The service in use: the Qt dialogs unless a DialogsOverride is active.
+// The service in use: the Qt dialogs unless a DialogsOverride is active. Each call counts
+// as a waiting handler (HandlerWait) while it lasts.
 Dialogs& dialogs();
 
 // Installs another service for its lifetime (tests), restoring the previous one after.

@@ -3,6 +3,7 @@
 #include "accounts/account_store.h"
 #include "common/book_gone.h"
 #include "common/console.h"
+#include "common/ui/background_task.h"
 #include "common/ui/dialogs.h"
 #include "common/ui/layout.h"
 #include "common/ui/screen_skeleton.h"
@@ -249,7 +250,16 @@ void JournalFrame::export_to_csv()
                                                             QStringLiteral("csv"), csv_file_filters());
     if (!path)
         return;
-    const JournalCsvOutcome written = export_journal_csv(db_path, book_id, *path);
+    // Every button of the screen (the entry rows' too) would start other work meanwhile.
+    QList<QWidget*> buttons;
+    for (QPushButton* button : findChildren<QPushButton*>())
+        buttons.append(button);
+    const JournalCsvOutcome written =
+        run_in_background(BackgroundTask{this, buttons, QStringLiteral("CSVエクスポート"),
+                                         QStringLiteral("仕訳帳をCSVファイルに書き出しています...")},
+                          [db_path = db_path, book_id = book_id, target = *path] {
+                              return export_journal_csv(db_path, book_id, target);
+                          });
     switch (written.kind) {
     case JournalCsvOutcome::Kind::Written:
         dialogs().info(this, QStringLiteral("成功"),

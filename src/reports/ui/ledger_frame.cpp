@@ -3,6 +3,7 @@
 #include "accounts/account_store.h"
 #include "common/amount_format.h"
 #include "common/console.h"
+#include "common/ui/background_task.h"
 #include "common/ui/date_picker_field.h"
 #include "common/ui/dialogs.h"
 #include "common/ui/grid_table.h"
@@ -193,7 +194,14 @@ std::optional<LedgerData> LedgerFrame::_get_ledger_data()
         return std::nullopt;
     }
 
-    LedgerResult result = read_ledger_data(db_path, book_id, account_text, *start_date, *end_date);
+    LedgerResult result =
+        run_in_background(BackgroundTask{this,
+                                         {show_button, export_csv_button},
+                                         QStringLiteral("総勘定元帳"),
+                                         QStringLiteral("総勘定元帳を作成しています...")},
+                          [db_path = db_path, book_id = book_id, account_text, start = *start_date, end = *end_date] {
+                              return read_ledger_data(db_path, book_id, account_text, start, end);
+                          });
     if (result.data)
         return std::move(result.data);
     switch (result.failure) {
@@ -241,7 +249,13 @@ void LedgerFrame::export_to_csv()
                                           QStringLiteral("csv"), csv_file_filters());
     if (!path)
         return;
-    const Status written = export_ledger_csv(*path, *data);
+    const Status written =
+        run_in_background(BackgroundTask{this,
+                                         {show_button, export_csv_button},
+                                         QStringLiteral("CSVエクスポート"),
+                                         QStringLiteral("CSVファイルを書き出しています...")},
+                          // The worker reads the ledger where it lies: this handler waits until it is done.
+                          [&ledger = *data, target = *path] { return export_ledger_csv(target, ledger); });
     if (!written) {
         dialogs().error(this, QStringLiteral("エクスポートエラー"),
                         QStringLiteral("ファイルの書き込み中にエラーが発生しました: ") + written.error());

@@ -1,6 +1,7 @@
 #include "reports/ui/trial_balance_frame.h"
 
 #include "common/amount_format.h"
+#include "common/ui/background_task.h"
 #include "common/ui/date_picker_field.h"
 #include "common/ui/dialogs.h"
 #include "common/ui/grid_table.h"
@@ -184,7 +185,9 @@ void TrialBalanceFrame::generate_trial_balance()
         return;
     }
     const QString end_text = DatePickerField::format(*end_date);
-    const TrialBalanceResult result = read_trial_balance(db_path, book_id, end_text);
+    const TrialBalanceResult result = run_in_background(
+        BackgroundTask{this, {show_button}, QStringLiteral("試算表"), QStringLiteral("試算表を作成しています...")},
+        [db_path = db_path, book_id = book_id, end_text] { return read_trial_balance(db_path, book_id, end_text); });
     if (!result.data) {
         if (result.failure == TrialBalanceFailure::Overflow)
             dialogs().error(this, QStringLiteral("エラー"), QStringLiteral("金額が大きすぎて計算できません。"));
