@@ -446,18 +446,3 @@ void App::delete_current_book()
     dialogs().info(this, QStringLiteral("成功"), QStringLiteral("帳簿「%1」を削除しました。").arg(name));
     reload_books();
 }
-
-void App::reload_books()
-{
-    load_initial_book();
-    const QStringList names = load_books_for_dropdown();
-    set_book_list(names, no_book_text);
-    update_book_creation_widgets();
-    if (current_book_id) {
-        book_selection_combo->setEditText(current_book_name);
-        select_frame_by_name(current_frame_name);
-    } else {
-        book_selection_combo->setEditText(no_book_text);
-        show_no_book_message();
-    }
-}

@@ -65,16 +65,14 @@ public:
     void update_book_creation_widgets();
     void create_new_book();
     void delete_current_book();
-    // Reads the books again and shows the lowest one with the current screen, or the
-    // no-book panel: after a deletion here, and when a screen finds its book gone.
-    void reload_books();
 
     // Book files.
     void _on_open();
     void _on_save_as();
 
     // Reads the books again and shows the current book if it is still there, else the
-    // first one or the no-book panel. Safe at any time: while a handler waits (a box, a
+    // first one or the no-book panel: after a deletion here, and when a screen finds its
+    // book gone. Safe at any time: while a handler waits (a box, a
     // question, background work) the whole reload is put off until it has returned.
     void reload_books();
 
