@@ -8,6 +8,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCalendarWidget>
+#include <QClipboard>
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -273,6 +274,102 @@ private slots:
         QVERIFY(model.index(0, 0).data(Qt::FontRole).value<QFont>().bold());
         QCOMPARE(model.index(5, 2).data(Qt::TextAlignmentRole).value<Qt::Alignment>(),
                  Qt::AlignRight | Qt::AlignVCenter);
+    }
+
+    // Selected cells are copied with Ctrl+C as shown: tab-separated, rows separated by line
+    // feeds, columns kept in place when the selection has holes.
+    void grid_view_copies_the_selection_data()
+    {
+        QTest::addColumn<QString>("gesture");
+        QTest::addColumn<QString>("copied");
+
+        QTest::newRow("one cell") << "click"
+                                  << "r1c1";
+        QTest::newRow("Shift+click") << "shift-click"
+                                     << "r1c0\tr1c1\nr2c0\tr2c1";
+        QTest::newRow("Shift+arrows") << "shift-arrows"
+                                      << "r0c0\tr0c1\nr1c0\tr1c1";
+        QTest::newRow("Ctrl+click apart") << "ctrl-click"
+                                          << "r0c0\t\n\tr2c2";
+        QTest::newRow("Ctrl+A, a tab in a cell") << "select-all"
+                                                 << "r0c0\tr0c1\tr0c2\nr1c0\tr1c1\tr1c2\n"
+                                                    "r2c0\tr2c1\tr2c2\na b\tr3c1\tr3c2";
+    }
+
+    void grid_view_copies_the_selection()
+    {
+        QFETCH(QString, gesture);
+        GridTableModel model({"a", "b", "c"});
+        model.reset(4, [](int row, int column) {
+            GridCell cell;
+            cell.text =
+                row == 3 && column == 0 ? QStringLiteral("a\tb") : QStringLiteral("r%1c%2").arg(row).arg(column);
+            return cell;
+        });
+        GridTableView view;
+        view.setModel(&model);
+        view.set_cells_selectable(true);
+        view.resize(400, 300);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        const auto at = [&](int row, int column) { return view.visualRect(model.index(row, column)).center(); };
+        QWidget* viewport = view.viewport();
+        if (gesture == "click") {
+            QTest::mouseClick(viewport, Qt::LeftButton, {}, at(1, 1));
+        } else if (gesture == "shift-click") {
+            QTest::mouseClick(viewport, Qt::LeftButton, {}, at(1, 0));
+            QTest::mouseClick(viewport, Qt::LeftButton, Qt::ShiftModifier, at(2, 1));
+        } else if (gesture == "shift-arrows") {
+            QTest::mouseClick(viewport, Qt::LeftButton, {}, at(0, 0));
+            QTest::keyClick(&view, Qt::Key_Right, Qt::ShiftModifier);
+            QTest::keyClick(&view, Qt::Key_Down, Qt::ShiftModifier);
+        } else if (gesture == "ctrl-click") {
+            QTest::mouseClick(viewport, Qt::LeftButton, {}, at(0, 0));
+            QTest::mouseClick(viewport, Qt::LeftButton, Qt::ControlModifier, at(2, 2));
+        } else {
+            view.setFocus();
+            QTest::keyClick(&view, Qt::Key_A, Qt::ControlModifier);
+        }
+        QVERIFY(view.hasFocus());
+        QGuiApplication::clipboard()->clear();
+        QTest::keyClick(&view, Qt::Key_C, Qt::ControlModifier);
+        QTEST(QGuiApplication::clipboard()->text(), "copied");
+    }
+
+    // Selected cells show a quiet highlight of their own; the others keep their colours; a
+    // table that is not selectable (the accounts list) takes no focus and no selection.
+    void grid_view_selection_look()
+    {
+        GridTableModel model({"a", "b"});
+        model.reset(2, [](int row, int) {
+            GridCell cell;
+            cell.text = QStringLiteral("x");
+            cell.background = row == 0 ? theme::table_stripe : QColor();
+            return cell;
+        });
+        GridTableView view;
+        view.setModel(&model);
+        view.resize(300, 200);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        const QRect first = view.visualRect(model.index(0, 0));
+        // Right of the text, clear of the focus frame along the edges.
+        const QPoint inside = first.center() + QPoint(first.width() / 4, 0);
+        QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, first.center());
+        QVERIFY(view.selectionModel()->selectedIndexes().isEmpty());
+        QCOMPARE(view.focusPolicy(), Qt::NoFocus);
+
+        view.set_cells_selectable(true);
+        QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, first.center());
+        QCOMPARE(view.selectionModel()->selectedIndexes().size(), 1);
+        const QImage image = view.viewport()->grab().toImage();
+        // The style shades the highlight slightly from top to bottom.
+        const QColor selected = image.pixelColor(inside);
+        QVERIFY2(qAbs(selected.red() - theme::table_selection.red()) <= 8
+                     && qAbs(selected.green() - theme::table_selection.green()) <= 8
+                     && qAbs(selected.blue() - theme::table_selection.blue()) <= 8,
+                 qPrintable(selected.name()));
+        QCOMPARE(image.pixelColor(inside + QPoint(first.width(), 0)), theme::table_stripe);
     }
 
     void grid_view_follows_column_weights()

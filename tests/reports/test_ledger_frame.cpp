@@ -10,7 +10,9 @@
 #include "support/temp_book.h"
 
 #include <QAbstractItemModelTester>
+#include <QClipboard>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -194,6 +196,29 @@ private slots:
         QCOMPARE(model->cell(1, 1).alignment, Qt::AlignCenter);
         for (int column = 2; column < 5; ++column)
             QCOMPARE(model->cell(1, column).alignment, Qt::AlignRight | Qt::AlignVCenter);
+    }
+
+    // The ledger's cells take the focus and the selection, and Ctrl+C copies them as shown.
+    void cells_are_copied()
+    {
+        TempBook book;
+        write_worked_example(book);
+        LedgerFrame frame(nullptr, DB_PATH, 1);
+        frame.resize(900, 600);
+        frame.show();
+        set_inputs(frame, QStringLiteral("101 - 現金"), "2024-04-01", "2024-04-30");
+        press(frame.show_button);
+        GridTableView* view = frame.ledger_view;
+        const auto at = [view](int row, int column) {
+            return view->visualRect(view->model()->index(row, column)).center();
+        };
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at(1, 1));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::ShiftModifier, at(2, 4));
+        QCOMPARE(frame.focusWidget(), view);
+        QGuiApplication::clipboard()->clear();
+        QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QGuiApplication::clipboard()->text(),
+                 QStringLiteral("D1 (農産物売上)\t 10,000\t\t 40,000\nD2 (複合仕訳)\t\t 45,000\t-5,000"));
     }
 
     void empty_dates_mean_every_line()

@@ -9,6 +9,8 @@
 #include "support/temp_book.h"
 
 #include <QAbstractItemModelTester>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -139,6 +141,30 @@ private slots:
         QCOMPARE(model->cell(1, 2).alignment, Qt::AlignRight | Qt::AlignVCenter);
         QCOMPARE(frame.report_view->rowHeight(1), body_height);
         QVERIFY(frame.report_view->rowHeight(6) > body_height);
+    }
+
+    // The report's cells take the focus and the selection, and Ctrl+C copies them as shown;
+    // a category header is one cell over the row.
+    void cells_are_copied()
+    {
+        TempBook book;
+        book.add_entry(1, "2024-03-31", QStringLiteral("売上"), {{"debit", 101, 1000}, {"credit", 401, 1000}});
+        TrialBalanceFrame frame(nullptr, DB_PATH, 1);
+        frame.resize(900, 600);
+        frame.show();
+        generate(frame, "2024-03-31");
+        GridTableView* view = frame.report_view;
+        const auto at = [view](int row, int column) {
+            return view->visualRect(view->model()->index(row, column)).center();
+        };
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at(0, 0));
+        QTest::keyClick(view, Qt::Key_Down, Qt::ShiftModifier);
+        QTest::keyClick(view, Qt::Key_Down, Qt::ShiftModifier);
+        QCOMPARE(frame.focusWidget(), view);
+        QGuiApplication::clipboard()->clear();
+        QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QGuiApplication::clipboard()->text(),
+                 QStringLiteral("【資産の部】\t\t\n1,000\t現金\t\n1,000\t資産小計\t0"));
     }
 
     void stripes_restart_in_every_group()

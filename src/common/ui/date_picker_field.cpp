@@ -1,5 +1,7 @@
 #include "common/ui/date_picker_field.h"
 
+#include "common/ui/theme.h"
+
 #include <QCalendarWidget>
 #include <QEvent>
 #include <QFontMetrics>
@@ -160,6 +162,12 @@ void DatePickerField::build_calendar()
     QFont bold = m_heading->font();
     bold.setBold(true);
     m_heading->setFont(bold);
+    // The arrows take the text colour: the palette's button text is the white of green buttons.
+    const QString arrow_style = QStringLiteral("QToolButton { color: %1; border: none; padding: 2px 6px; }"
+                                               "QToolButton:hover { color: %2; }")
+                                    .arg(theme::text.name(), theme::button_hover.name());
+    previous->setStyleSheet(arrow_style);
+    next->setStyleSheet(arrow_style);
     heading_row->addWidget(previous);
     heading_row->addWidget(m_heading, 1);
     heading_row->addWidget(next);

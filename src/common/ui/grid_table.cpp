@@ -3,9 +3,17 @@
 #include "common/ui/theme.h"
 
 #include <QAbstractItemDelegate>
+#include <QClipboard>
 #include <QEvent>
 #include <QFont>
+#include <QGuiApplication>
 #include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QMap>
+#include <QSet>
+
+#include <algorithm>
 
 GridTableModel::GridTableModel(QStringList headers, QObject* parent)
     : QAbstractTableModel(parent), m_headers(std::move(headers)), m_cell([](int, int) { return GridCell{}; })
@@ -82,11 +90,12 @@ GridTableView::GridTableView(QWidget* parent) : QTableView(parent)
     setShowGrid(true);
     setGridStyle(Qt::SolidLine);
     const QString frame = theme::nested_frame_background.name();
-    setStyleSheet(QStringLiteral("QTableView { background: %1; gridline-color: %1; border: none; }"
+    setStyleSheet(QStringLiteral("QTableView { background: %1; gridline-color: %1; border: none;"
+                                 " selection-background-color: %3; selection-color: %4; }"
                                  "QHeaderView::section { background-color: %2; color: black; font-weight: bold;"
                                  " border: none; border-right: 1px solid %1; border-bottom: 1px solid %1;"
                                  " padding: 4px 2px; }")
-                      .arg(frame, theme::table_header.name()));
+                      .arg(frame, theme::table_header.name(), theme::table_selection.name(), theme::text.name()));
     horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
     horizontalHeader()->setHighlightSections(false);
     horizontalHeader()->setSectionsClickable(false);
@@ -111,6 +120,50 @@ GridTableView::~GridTableView()
 int GridTableView::body_row_height() const
 {
     return fontMetrics().height() + 8 + 1;
+}
+
+void GridTableView::set_cells_selectable(bool selectable)
+{
+    setFocusPolicy(selectable ? Qt::StrongFocus : Qt::NoFocus);
+    setSelectionBehavior(QAbstractItemView::SelectItems);
+    setSelectionMode(selectable ? QAbstractItemView::ExtendedSelection : QAbstractItemView::NoSelection);
+}
+
+QString GridTableView::selected_text() const
+{
+    if (!selectionModel() || !model())
+        return {};
+    const QModelIndexList selected = selectionModel()->selectedIndexes();
+    QMap<int, QMap<int, QString>> rows; // row -> column -> text
+    QSet<int> columns;
+    for (const QModelIndex& index : selected) {
+        QString text = index.data(Qt::DisplayRole).toString();
+        // A tab or a line break inside a cell would break the rows and columns apart.
+        text.replace(u'\t', u' ').replace(u'\r', u' ').replace(u'\n', u' ');
+        rows[index.row()][index.column()] = text;
+        columns.insert(index.column());
+    }
+    QList<int> column_order = columns.values();
+    std::sort(column_order.begin(), column_order.end());
+    QStringList lines;
+    for (auto row = rows.cbegin(); row != rows.cend(); ++row) {
+        QStringList cells;
+        for (int column : column_order)
+            cells.append(row.value().value(column));
+        lines.append(cells.join(u'\t'));
+    }
+    return lines.join(u'\n');
+}
+
+void GridTableView::keyPressEvent(QKeyEvent* event)
+{
+    if (selectionMode() != QAbstractItemView::NoSelection && event->matches(QKeySequence::Copy)) {
+        // The whole selection, not only the current cell as the item view would copy.
+        QGuiApplication::clipboard()->setText(selected_text());
+        event->accept();
+        return;
+    }
+    QTableView::keyPressEvent(event);
 }
 
 void GridTableView::set_column_weights(const QList<int>& weights)

@@ -63,7 +63,16 @@ public:
     // Row height for the current font: text height plus 4 px above and below plus the gap.
     int body_row_height() const;
 
+    // Lets the cells take the focus and be selected (mouse, Shift+arrows, Ctrl+A) and copied
+    // with Ctrl+C. Off by default: the accounts list's rows are buttons, not text to copy.
+    void set_cells_selectable(bool selectable);
+    // The selected cells as shown, tab-separated, one line per row that has a selected
+    // cell, rows in order separated by line feeds. A cell between selected ones in the same
+    // columns but not selected itself stays empty, so columns keep their places.
+    QString selected_text() const;
+
 protected:
+    void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
 

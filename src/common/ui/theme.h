@@ -30,6 +30,8 @@ inline const QColor placeholder{0x85, 0x85, 0x85};
 inline const QColor table_header{0xB0, 0xC4, 0xDE};   // "#B0C4DE"
 inline const QColor table_stripe{0xF0, 0xF8, 0xFF};   // "#F0F8FF"
 inline const QColor table_subtotal{0xE0, 0xE0, 0xE0}; // "#E0E0E0"
+// Selected cells of a grid table: visible against the stripes and the header, yet quiet.
+inline const QColor table_selection{0xCC, 0xDD, 0xF2};
 
 inline constexpr int base_font_pixel_size = 13;
 inline constexpr int corner_radius = 6;

@@ -152,6 +152,7 @@ LedgerFrame::LedgerFrame(QWidget* parent, QString db_path, BookId book_id)
     ledger_view = new GridTableView;
     ledger_view->setModel(ledger_model);
     ledger_view->setAccessibleName(QStringLiteral("取引履歴"));
+    ledger_view->set_cells_selectable(true);
     result_frame->set_view(ledger_view);
     ledger_view->hide();
 

@@ -161,6 +161,7 @@ TrialBalanceFrame::TrialBalanceFrame(QWidget* parent, QString db_path, BookId bo
     report_view->setModel(report_model);
     report_view->setItemDelegate(new MarginDelegate(&m_row_margins, report_view));
     report_view->setAccessibleName(QStringLiteral("試算表"));
+    report_view->set_cells_selectable(true);
     result_frame->set_view(report_view);
     report_view->hide();
 
