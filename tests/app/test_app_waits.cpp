@@ -311,7 +311,7 @@ private slots:
         if (in_box)
             QCOMPARE(fake.summary().first(), QString::fromUtf8("error|エラー|勘定情報の取得に失敗しました。"));
         else
-            QCOMPARE(ledger->ledger_model->rowCount(), 1); // the handler ran to its end on its own screen
+            QVERIFY(ledger->show_button->isEnabled()); // its handler ran to its end on its own screen
         QCoreApplication::processEvents();
 
         if (screen == "ledger")
