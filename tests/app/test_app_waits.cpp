@@ -246,20 +246,26 @@ private slots:
         QTest::addColumn<bool>("in_box"); // else: during the ledger's background work
         QTest::addColumn<QString>("rebuild");
         QTest::addColumn<QString>("screen");
-        QTest::addColumn<bool>("on_second_book");
+        QTest::addColumn<QString>("book_shown");
 
+        const QString created = QString::fromUtf8("新しい帳簿");
+        const QString imported = QString::fromUtf8("取り込み帳簿");
         for (const bool in_box : {true, false}) {
             const char* where = in_box ? "in the error box, " : "during the work, ";
             QTest::addRow("%sbook switch", where) << in_box << "switch"
-                                                  << "ledger" << true;
+                                                  << "ledger" << second_book;
             QTest::addRow("%sthe same screen chosen", where) << in_box << "ledger"
-                                                             << "ledger" << false;
+                                                             << "ledger" << main_book;
             QTest::addRow("%sanother screen chosen", where) << in_box << "journal"
-                                                            << "journal" << false;
+                                                            << "journal" << main_book;
+            QTest::addRow("%sbook creation", where) << in_box << "create"
+                                                    << "ledger" << created;
             QTest::addRow("%sbook deletion", where) << in_box << "delete"
-                                                    << "ledger" << true;
+                                                    << "ledger" << second_book;
+            QTest::addRow("%sbook file opened", where) << in_box << "open"
+                                                       << "ledger" << imported;
             QTest::addRow("%sbooks reloaded", where) << in_box << "reload"
-                                                     << "ledger" << true;
+                                                     << "ledger" << second_book;
         }
     }
 
@@ -268,9 +274,11 @@ private slots:
         QFETCH(bool, in_box);
         QFETCH(QString, rebuild);
         QFETCH(QString, screen);
-        QFETCH(bool, on_second_book);
+        QFETCH(QString, book_shown);
         TempBook book;
-        const qint64 second = book.add_book_with_chart(second_book);
+        book.add_book_with_chart(second_book);
+        const QString file = book.file_in_dir("取り込み.accbook");
+        QVERIFY(export_book_file(book.path, 1, QString::fromUtf8("取り込み帳簿"), file));
         App app(book.path);
         app.show();
         app.ledger_button->click();
@@ -287,9 +295,15 @@ private slots:
                 choose_book(app, second_book);
             } else if (rebuild == "ledger" || rebuild == "journal") {
                 app.select_frame_by_name(rebuild);
+            } else if (rebuild == "create") {
+                fake.answer_text(QString::fromUtf8("新しい帳簿"));
+                app.create_new_book();
             } else if (rebuild == "delete") {
                 fake.answer_yes_no(true);
                 app.delete_current_book();
+            } else if (rebuild == "open") {
+                fake.answer_file(file);
+                app._on_open();
             } else {
                 book.exec("DELETE FROM books WHERE id = 1");
                 app.reload_books();
@@ -311,16 +325,17 @@ private slots:
         if (in_box)
             QCOMPARE(fake.summary().first(), QString::fromUtf8("error|エラー|勘定情報の取得に失敗しました。"));
         else
-            QCOMPARE(ledger->ledger_model->rowCount(), 1); // the handler ran to its end on its own screen
+            QVERIFY(ledger->show_button->isEnabled()); // its handler ran to its end on its own screen
         QCoreApplication::processEvents();
 
         if (screen == "ledger")
             QVERIFY(ledger.isNull());
         else
             QVERIFY(ledger && !ledger->isVisible()); // kept hidden, as any screen left
-        const BookId expected_book = on_second_book ? BookId(second) : BookId(1);
+        const BookId expected_book = book.value("SELECT id FROM books WHERE name = ?", {book_shown}).toLongLong();
+        QCOMPARE(app.current_book_name, book_shown);
         QCOMPARE(app.current_book_id, expected_book);
-        QCOMPARE(app.book_selection_combo->currentText(), on_second_book ? second_book : main_book);
+        QCOMPARE(app.book_selection_combo->currentText(), book_shown);
         QCOMPARE(app.current_frame_name, screen);
         if (screen == "ledger") {
             QVERIFY(app.ledger_frame);
