@@ -22,6 +22,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <memory>
 #include <utility>
 
 namespace {
@@ -215,6 +216,21 @@ private slots:
             QCOMPARE(book.count("SELECT COUNT(*) FROM books"), qint64(0));
         if (operation == "open")
             QCOMPARE(book.count("SELECT COUNT(*) FROM journal_entries"), qint64(1));
+    }
+
+    // Closing the window while the book box holds the focus and another book's name is
+    // typed in it switches nothing: the window is already being destroyed.
+    void closing_with_a_name_typed_in_the_book_box()
+    {
+        TempBook book;
+        book.add_book_with_chart(second_book);
+        auto app = std::make_unique<App>(book.path);
+        app->show();
+        QVERIFY(QTest::qWaitForWindowActive(app.get()));
+        app->book_selection_combo->lineEdit()->setFocus();
+        QVERIFY(app->book_selection_combo->lineEdit()->hasFocus());
+        app->book_selection_combo->setEditText(second_book);
+        app.reset();
     }
 
     // The book deleted is the one the question named, even when another book was chosen

@@ -87,7 +87,12 @@ App::App(QString db_path) : db_path(std::move(db_path))
         lock_controls(true);
 }
 
-App::~App() = default;
+App::~App()
+{
+    // Hiding the window takes the focus from the book box, which then reports a typed book
+    // name as chosen; by then the members of this window are gone.
+    disconnect(book_selection_combo, nullptr, this, nullptr);
+}
 
 void App::build_navigation()
 {
