@@ -31,11 +31,25 @@ bool CsvWriter::write_row(const QStringList& fields)
 
 bool CsvWriter::write_bytes(const QByteArray& bytes)
 {
-    if (m_device->write(bytes) != bytes.size()) {
-        m_error = m_device->errorString();
+    if (std::optional<QString> refused = write_all(*m_device, bytes)) {
+        m_error = std::move(*refused);
         return false;
     }
     return true;
+}
+
+std::optional<QString> write_all(QIODevice& device, const QByteArray& bytes)
+{
+    // A device may take part of the bytes without an error (a disk filling up); only the
+    // next write tells why it stopped, so keep writing until it takes all or refuses.
+    qsizetype written = 0;
+    while (written < bytes.size()) {
+        const qint64 taken = device.write(bytes.constData() + written, bytes.size() - written);
+        if (taken <= 0)
+            return device.errorString();
+        written += qsizetype(taken);
+    }
+    return std::nullopt;
 }
 
 QString CsvWriter::error() const

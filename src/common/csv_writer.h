@@ -32,3 +32,6 @@ private:
     bool m_started = false;
     QString m_error;
 };
+
+// Writes all of `bytes` to `device`; the device's error text when it refuses some of them.
+std::optional<QString> write_all(QIODevice& device, const QByteArray& bytes);
