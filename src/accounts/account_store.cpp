@@ -5,7 +5,7 @@
 
 Result<QStringList> load_account_labels(const QString& db_path, const BookId& book_id)
 {
-    try {
+    return guarded([&]() -> Result<QStringList> {
         SQLite::Database db = open_database(db_path);
         SQLite::Statement query(db, "SELECT code, name FROM accounts WHERE book_id = ? ORDER BY code");
         if (book_id)
@@ -16,9 +16,7 @@ Result<QStringList> load_account_labels(const QString& db_path, const BookId& bo
         while (query.executeStep())
             labels.append(account_label(query.getColumn(0).getInt64(), text_of(query.getColumn(1))));
         return Result<QStringList>::ok(labels);
-    } catch (const std::exception& error) {
-        return Result<QStringList>::fail(error_text(error));
-    }
+    });
 }
 
 namespace {
@@ -56,7 +54,7 @@ bool account_in_use(SQLite::Database& db, qint64 account_id)
 
 Result<QList<AccountRow>> load_accounts(const QString& db_path, const BookId& book_id)
 {
-    try {
+    return guarded([&]() -> Result<QList<AccountRow>> {
         SQLite::Database db = open_database(db_path);
         SQLite::Statement query(
             db, "SELECT id, code, name, category, subcategory FROM accounts WHERE book_id = ? ORDER BY code");
@@ -72,15 +70,13 @@ Result<QList<AccountRow>> load_accounts(const QString& db_path, const BookId& bo
             accounts.append(std::move(row));
         }
         return Result<QList<AccountRow>>::ok(accounts);
-    } catch (const std::exception& error) {
-        return Result<QList<AccountRow>>::fail(error_text(error));
-    }
+    });
 }
 
 Result<std::optional<AccountFields>> load_account(const QString& db_path, qint64 account_id)
 {
     using Loaded = Result<std::optional<AccountFields>>;
-    try {
+    return guarded([&]() -> Loaded {
         SQLite::Database db = open_database(db_path);
         SQLite::Statement query(db, "SELECT code, name, category, subcategory FROM accounts WHERE id = ?");
         query.bind(1, static_cast<int64_t>(account_id));
@@ -92,9 +88,7 @@ Result<std::optional<AccountFields>> load_account(const QString& db_path, qint64
         fields.category = text_of(query.getColumn(2));
         fields.subcategory = optional_text(query.getColumn(3)).value_or(QString());
         return Loaded::ok(fields);
-    } catch (const std::exception& error) {
-        return Loaded::fail(error_text(error));
-    }
+    });
 }
 
 Result<AccountWriteOutcome> write_account(const QString& db_path, const BookId& book_id,

@@ -187,23 +187,19 @@ void insert_lines(SQLite::Statement& insert, qint64 entry_id, const QList<Proces
 
 Result<qint64> count_journal_entries(const QString& db_path, const BookId& book_id)
 {
-    try {
+    return guarded([&]() -> Result<qint64> {
         SQLite::Database db = open_database(db_path);
         return Result<qint64>::ok(count_on(db, book_id));
-    } catch (const std::exception& error) {
-        return Result<qint64>::fail(error_text(error));
-    }
+    });
 }
 
 Result<QList<JournalListEntry>> load_journal_page(const QString& db_path, const BookId& book_id, qint64 offset,
                                                   int limit)
 {
-    try {
+    return guarded([&]() -> Result<QList<JournalListEntry>> {
         SQLite::Database db = open_database(db_path);
         return Result<QList<JournalListEntry>>::ok(page_on(db, book_id, offset, limit));
-    } catch (const std::exception& error) {
-        return Result<QList<JournalListEntry>>::fail(error_text(error));
-    }
+    });
 }
 
 JournalPage read_journal_page(const QString& db_path, const BookId& book_id, qint64 requested_page, int items_per_page)
@@ -238,7 +234,7 @@ QString journal_details_text(const std::optional<QString>& debit_details, const 
 
 Status delete_journal_entry(const QString& db_path, qint64 entry_id)
 {
-    try {
+    return guarded([&]() -> Status {
         SQLite::Database db = open_database(db_path);
         SQLite::Transaction transaction(db);
         SQLite::Statement lines(db, "DELETE FROM journal_details WHERE entry_id = ?");
@@ -249,15 +245,13 @@ Status delete_journal_entry(const QString& db_path, qint64 entry_id)
         entry.exec();
         transaction.commit();
         return Status::ok();
-    } catch (const std::exception& error) {
-        return Status::fail(error_text(error));
-    }
+    });
 }
 
 Result<std::optional<JournalEntryData>> load_journal_entry(const QString& db_path, qint64 entry_id)
 {
     using R = Result<std::optional<JournalEntryData>>;
-    try {
+    return guarded([&]() -> R {
         SQLite::Database db = open_database(db_path);
         SQLite::Statement entry(db, "SELECT entry_date, description FROM journal_entries WHERE id = ?");
         entry.bind(1, static_cast<int64_t>(entry_id));
@@ -276,9 +270,7 @@ Result<std::optional<JournalEntryData>> load_journal_entry(const QString& db_pat
                                text_of(lines.getColumn(3))});
         }
         return R::ok(data);
-    } catch (const std::exception& error) {
-        return R::fail(error_text(error));
-    }
+    });
 }
 
 JournalSaveOutcome save_journal_entry(const QString& db_path, const JournalEntryInput& input)

@@ -79,6 +79,9 @@ TrialBalanceResult read_trial_balance(const QString& db_path, const BookId& book
             group.accounts.push_back(std::move(row));
         }
     } catch (const std::exception& error) {
+        // SQLite refusing a sum is the same overflow as a balance of ours leaving the range.
+        if (is_integer_overflow(error))
+            return failed(TrialBalanceFailure::Overflow);
         return failed(TrialBalanceFailure::Database, error_text(error));
     }
 
