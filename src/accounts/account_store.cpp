@@ -1,6 +1,7 @@
 #include "accounts/account_store.h"
 
 #include "common/account_label.h"
+#include "common/book_queries.h"
 #include "storage/connection.h"
 
 Result<QStringList> load_account_labels(const QString& db_path, const BookId& book_id)
@@ -8,10 +9,7 @@ Result<QStringList> load_account_labels(const QString& db_path, const BookId& bo
     return guarded([&]() -> Result<QStringList> {
         SQLite::Database db = open_database(db_path);
         SQLite::Statement query(db, "SELECT code, name FROM accounts WHERE book_id = ? ORDER BY code");
-        if (book_id)
-            query.bind(1, static_cast<int64_t>(*book_id));
-        else
-            query.bind(1); // NULL matches no row
+        bind_book(query, 1, book_id);
         QStringList labels;
         while (query.executeStep())
             labels.append(account_label(query.getColumn(0).getInt64(), text_of(query.getColumn(1))));
@@ -20,14 +18,6 @@ Result<QStringList> load_account_labels(const QString& db_path, const BookId& bo
 }
 
 namespace {
-
-void bind_book(SQLite::Statement& query, int index, const BookId& book_id)
-{
-    if (book_id)
-        query.bind(index, static_cast<int64_t>(*book_id));
-    else
-        query.bind(index); // NULL matches no row
-}
 
 // Whether an account of the book other than `except_id` matches `sql` (parameters: book, value, id).
 bool taken(SQLite::Database& db, const char* sql, const BookId& book_id, const std::optional<qint64>& except_id,

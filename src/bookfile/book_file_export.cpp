@@ -1,13 +1,12 @@
 #include "bookfile/book_file_export.h"
 
 #include "bookfile/book_file_values.h"
+#include "common/book_queries.h"
+#include "common/whole_file.h"
 #include "storage/connection.h"
 #include "storage/schema.h"
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
-#include <QRandomGenerator>
 
 #include <filesystem>
 #include <optional>
@@ -21,43 +20,10 @@ std::filesystem::path native_path(const QString& path)
     return std::filesystem::path(path.toStdU16String());
 }
 
-// A name next to the target that nothing uses yet; hidden, so a failure that leaves it
-// behind (a crash) does not clutter the user's folder.
-QString unused_temporary_path(const QString& target)
-{
-    const QFileInfo info(target);
-    for (;;) {
-        const QString random = QString::number(QRandomGenerator::system()->generate(), 16);
-        // One pass, so a '%' in the file name is never taken for a placeholder.
-        const QString candidate = info.dir().filePath(QStringLiteral(".%1.%2.tmp").arg(info.fileName(), random));
-        if (!QFileInfo::exists(candidate) && !QFileInfo(candidate).isSymLink())
-            return candidate;
-    }
-}
-
 void remove_database_files(const QString& path)
 {
     for (const char* suffix : {"", "-journal", "-wal", "-shm"})
         QFile::remove(path + QLatin1String(suffix));
-}
-
-qint64 count_entries(SQLite::Database& app, const BookId& book_id)
-{
-    SQLite::Statement count(app, "SELECT COUNT(*) FROM journal_entries WHERE book_id = ?");
-    if (book_id)
-        count.bind(1, static_cast<int64_t>(*book_id));
-    else
-        count.bind(1);
-    count.executeStep();
-    return count.getColumn(0).getInt64();
-}
-
-void bind_book(SQLite::Statement& statement, const BookId& book_id)
-{
-    if (book_id)
-        statement.bind(1, static_cast<int64_t>(*book_id));
-    else
-        statement.bind(1); // no book: matches no row
 }
 
 void write_book(SQLite::Database& file, SQLite::Database& app, const BookId& book_id, const QString& book_name,
@@ -73,7 +39,7 @@ void write_book(SQLite::Database& file, SQLite::Database& app, const BookId& boo
     std::unordered_map<qint64, qint64> account_id_map;
     SQLite::Statement accounts(app, "SELECT id, code, name, category, subcategory FROM accounts "
                                     "WHERE book_id = ? ORDER BY id ASC");
-    bind_book(accounts, book_id);
+    bind_book(accounts, 1, book_id);
     SQLite::Statement add_account(file, "INSERT INTO accounts (book_id, code, name, category, subcategory) "
                                         "VALUES (1, ?, ?, ?, ?)");
     while (accounts.executeStep()) {
@@ -88,12 +54,12 @@ void write_book(SQLite::Database& file, SQLite::Database& app, const BookId& boo
     // in line id order, so new ids keep both orders. The unary plus keeps SQLite from
     // reading entries through the book index, which would then sort every line; walking
     // entries in id order needs no sort.
-    ProgressTicker ticker(progress, count_entries(app, book_id));
+    ProgressTicker ticker(progress, count_book_entries(app, book_id));
     SQLite::Statement entries(app, "SELECT e.id, e.entry_date, e.description, d.account_id, d.type, d.amount, "
                                    "d.id IS NOT NULL "
                                    "FROM journal_entries AS e LEFT JOIN journal_details AS d ON d.entry_id = e.id "
                                    "WHERE +e.book_id = ? ORDER BY e.id ASC, d.id ASC");
-    bind_book(entries, book_id);
+    bind_book(entries, 1, book_id);
     EntryWriter writer(file, 1);
     std::optional<qint64> old_entry;
     while (entries.executeStep()) {

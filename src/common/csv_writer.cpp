@@ -1,16 +1,18 @@
 #include "common/csv_writer.h"
 
+#include <algorithm>
+
 CsvWriter::CsvWriter(QIODevice* device) : m_device(device)
 {
 }
 
-QString CsvWriter::escape(const QString& field)
+QByteArray CsvWriter::escape(QByteArray field)
 {
-    if (!field.contains(u',') && !field.contains(u'"') && !field.contains(u'\r') && !field.contains(u'\n'))
+    const auto special = [](char c) { return c == ',' || c == '"' || c == '\r' || c == '\n'; };
+    if (std::none_of(field.cbegin(), field.cend(), special))
         return field;
-    QString quoted = field;
-    quoted.replace(u'"', QStringLiteral("\"\""));
-    return u'"' + quoted + u'"';
+    field.replace('"', "\"\"");
+    return '"' + field + '"';
 }
 
 bool CsvWriter::write_row(const QStringList& fields)
@@ -23,7 +25,7 @@ bool CsvWriter::write_row(const QStringList& fields)
     for (qsizetype i = 0; i < fields.size(); ++i) {
         if (i > 0)
             bytes.append(',');
-        bytes.append(escape(fields.at(i)).toUtf8());
+        bytes.append(escape(fields.at(i).toUtf8()));
     }
     bytes.append("\r\n");
     return write_bytes(bytes);

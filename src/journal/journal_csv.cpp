@@ -1,5 +1,6 @@
 #include "journal/journal_csv.h"
 
+#include "common/book_queries.h"
 #include "common/csv_writer.h"
 #include "common/whole_file.h"
 #include "storage/connection.h"
@@ -27,17 +28,11 @@ JOIN accounts a ON a.id = d.account_id
 WHERE e.book_id = ?
 ORDER BY e.entry_date, e.id)";
 
-// One field in the CSV dialect, as UTF-8. The bytes are SQLite's UTF-8 text, so a field
-// without a comma, quote, CR or LF byte goes out as it is; the others take the writer's
-// quoting.
+// One field in the CSV dialect, as UTF-8: SQLite's UTF-8 text taken as it is.
 QByteArray csv_field(const SQLite::Column& column)
 {
     const char* text = static_cast<const char*>(column.getBlob());
-    QByteArray bytes = text ? QByteArray(text, column.getBytes()) : QByteArray();
-    if (std::none_of(bytes.cbegin(), bytes.cend(),
-                     [](char c) { return c == ',' || c == '"' || c == '\r' || c == '\n'; }))
-        return bytes;
-    return CsvWriter::escape(QString::fromUtf8(bytes)).toUtf8();
+    return CsvWriter::escape(text ? QByteArray(text, column.getBytes()) : QByteArray());
 }
 
 struct Line {
@@ -79,10 +74,7 @@ std::optional<QString> stream_journal_csv(QIODevice& device, const QString& db_p
 
     SQLite::Database db = open_database(db_path);
     SQLite::Statement rows(db, journal_rows_sql);
-    if (book_id)
-        rows.bind(1, static_cast<int64_t>(*book_id));
-    else
-        rows.bind(1);
+    bind_book(rows, 1, book_id);
 
     QByteArray bytes;
     const auto write_out = [&device, &bytes]() -> std::optional<QString> {

@@ -2,6 +2,7 @@
 
 #include "common/account_label.h"
 #include "common/amount_format.h"
+#include "common/book_queries.h"
 #include "common/integer_text.h"
 #include "storage/connection.h"
 
@@ -11,22 +12,6 @@
 #include <QStringList>
 
 namespace {
-
-void bind_book(SQLite::Statement& statement, int index, const BookId& book_id)
-{
-    if (book_id)
-        statement.bind(index, static_cast<int64_t>(*book_id));
-    else
-        statement.bind(index); // NULL matches no row
-}
-
-qint64 count_on(SQLite::Database& db, const BookId& book_id)
-{
-    SQLite::Statement count(db, "SELECT COUNT(*) FROM journal_entries WHERE book_id = ?");
-    bind_book(count, 1, book_id);
-    count.executeStep();
-    return count.getColumn(0).getInt64();
-}
 
 // The page is chosen on journal_entries(book_id, entry_date, id) alone; the EXISTS keeps
 // entries whose lines all lack an account off the page, as an inner join would.
@@ -189,7 +174,7 @@ Result<qint64> count_journal_entries(const QString& db_path, const BookId& book_
 {
     return guarded([&]() -> Result<qint64> {
         SQLite::Database db = open_database(db_path);
-        return Result<qint64>::ok(count_on(db, book_id));
+        return Result<qint64>::ok(count_book_entries(db, book_id));
     });
 }
 
@@ -209,7 +194,7 @@ JournalPage read_journal_page(const QString& db_path, const BookId& book_id, qin
     items_per_page = qMax(1, items_per_page);
     try {
         SQLite::Database db = open_database(db_path);
-        const qint64 count = count_on(db, book_id);
+        const qint64 count = count_book_entries(db, book_id);
         result.entry_count = count;
         if (count == 0) {
             result.page = 1;

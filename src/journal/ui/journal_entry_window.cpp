@@ -3,7 +3,7 @@
 #include "common/account_label.h"
 #include "common/amount_format.h"
 #include "common/integer_text.h"
-#include "common/ui/date_picker_field.h"
+#include "common/ui/date_field.h"
 #include "common/ui/dialogs.h"
 #include "common/ui/layout.h"
 #include "common/ui/scrollable_frame.h"
@@ -134,12 +134,10 @@ JournalEntryWindow::JournalEntryWindow(QWidget* parent, QString db_path, QString
 
     auto* date_label = new QLabel(QStringLiteral("日付:"));
     place(form_grid, date_label, 0, 0, pad(10, 5), Qt::AlignLeft | Qt::AlignVCenter);
-    date_entry = new DatePickerField;
     QFont date_font = theme::font_of_size(12);
     date_font.setFamilies({QStringLiteral("Arial"), date_font.family()});
-    date_entry->setFont(date_font);
+    date_entry = make_date_field(date_label->text(), date_font);
     date_entry->setMinimumWidth(date_entry->fontMetrics().averageCharWidth() * 18);
-    date_entry->set_accessible_name(date_label->text());
     place(form_grid, date_entry, 0, 1, pad(10, 5), Qt::AlignVCenter);
 
     auto* desc_label = new QLabel(QStringLiteral("摘要:"));

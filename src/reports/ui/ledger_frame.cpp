@@ -3,7 +3,7 @@
 #include "accounts/account_store.h"
 #include "common/amount_format.h"
 #include "common/console.h"
-#include "common/ui/date_picker_field.h"
+#include "common/ui/date_field.h"
 #include "common/ui/dialogs.h"
 #include "common/ui/grid_table.h"
 #include "common/ui/screen_skeleton.h"
@@ -34,14 +34,11 @@ std::optional<QString> period_bound(const DatePickerField* field, const QString&
     return std::nullopt;
 }
 
-DatePickerField* make_date_field(const QString& accessible_name)
+QFont date_font()
 {
-    auto* field = new DatePickerField;
     QFont font(QStringLiteral("Arial"));
     font.setPixelSize(16);
-    field->setFont(font);
-    field->set_accessible_name(accessible_name);
-    return field;
+    return font;
 }
 
 GridCell ledger_cell(const LedgerData& data, int row, int column)
@@ -110,8 +107,8 @@ LedgerFrame::LedgerFrame(QWidget* parent, QString db_path, BookId book_id)
     auto* account_label = new QLabel(QStringLiteral("勘定科目:"));
     account_combo->setAccessibleName(account_label->text());
     account_combo->lineEdit()->setAccessibleName(account_label->text());
-    start_date_entry = make_date_field(QStringLiteral("開始日"));
-    end_date_entry = make_date_field(QStringLiteral("終了日"));
+    start_date_entry = make_date_field(QStringLiteral("開始日"), date_font());
+    end_date_entry = make_date_field(QStringLiteral("終了日"), date_font());
 
     inputs->addSpacing(10);
     inputs->addWidget(account_label);
