@@ -82,8 +82,8 @@ GridCell ledger_cell(const LedgerData& data, int row, int column)
 
 } // namespace
 
-LedgerFrame::LedgerFrame(QWidget* parent, QString db_path, BookId book_id)
-    : QWidget(parent), db_path(std::move(db_path)), book_id(book_id)
+LedgerFrame::LedgerFrame(QWidget* parent, QString database_path, BookId book)
+    : QWidget(parent), db_path(std::move(database_path)), book_id(book)
 {
     ScreenSkeleton skeleton(this, QStringLiteral("総勘定元帳"));
 
@@ -215,11 +215,11 @@ void LedgerFrame::clear_result()
 void LedgerFrame::show_ledger()
 {
     clear_result();
-    std::optional<LedgerData> data = _get_ledger_data();
-    if (!data)
+    std::optional<LedgerData> ledger = _get_ledger_data();
+    if (!ledger)
         return;
     // The model computes each cell when the view paints it, so only the visible rows cost anything.
-    auto shared = std::make_shared<const LedgerData>(std::move(*data));
+    auto shared = std::make_shared<const LedgerData>(std::move(*ledger));
     const int rows = int(shared->transactions.size()) + 1;
     ledger_model->reset(rows, [shared](int row, int column) { return ledger_cell(*shared, row, column); });
     ledger_view->set_column_weights({2, 5, 2, 2, 2});
@@ -229,14 +229,15 @@ void LedgerFrame::show_ledger()
 
 void LedgerFrame::export_to_csv()
 {
-    const std::optional<LedgerData> data = _get_ledger_data();
-    if (!data)
+    const std::optional<LedgerData> ledger = _get_ledger_data();
+    if (!ledger)
         return;
-    const auto path = dialogs().save_file(nullptr, data->account_name + QStringLiteral(" 総勘定元帳をCSVエクスポート"),
-                                          QStringLiteral("csv"), csv_file_filters());
+    const auto path =
+        dialogs().save_file(nullptr, ledger->account_name + QStringLiteral(" 総勘定元帳をCSVエクスポート"),
+                            QStringLiteral("csv"), csv_file_filters());
     if (!path)
         return;
-    const Status written = export_ledger_csv(*path, *data);
+    const Status written = export_ledger_csv(*path, *ledger);
     if (!written) {
         dialogs().error(this, QStringLiteral("エクスポートエラー"),
                         QStringLiteral("ファイルの書き込み中にエラーが発生しました: ") + written.error());

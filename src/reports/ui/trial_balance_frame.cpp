@@ -119,8 +119,8 @@ std::vector<ReportRow> report_rows(const TrialBalanceData& data)
 
 } // namespace
 
-TrialBalanceFrame::TrialBalanceFrame(QWidget* parent, QString db_path, BookId book_id)
-    : QWidget(parent), db_path(std::move(db_path)), book_id(book_id)
+TrialBalanceFrame::TrialBalanceFrame(QWidget* parent, QString database_path, BookId book)
+    : QWidget(parent), db_path(std::move(database_path)), book_id(book)
 {
     ScreenSkeleton skeleton(this, QStringLiteral("試算表"));
 
