@@ -144,7 +144,10 @@ int main(int argc, char** argv)
 
     // No book at all: the no-book panel.
     {
-        delete_book(db_path, 1);
+        if (const Status deleted = delete_book(db_path, 1); !deleted) {
+            std::fprintf(stderr, "cannot delete the sample book: %s\n", qUtf8Printable(deleted.error()));
+            return 1;
+        }
         App window(db_path);
         show(&window);
         save(&window, QStringLiteral("no_book"));

@@ -1,36 +1,24 @@
 #include "accounts/account_store.h"
 
 #include "common/account_label.h"
+#include "common/book_queries.h"
 #include "storage/book_setup.h"
 #include "storage/connection.h"
 
 Result<QStringList> load_account_labels(const QString& db_path, const BookId& book_id)
 {
-    try {
+    return guarded([&]() -> Result<QStringList> {
         SQLite::Database db = open_database(db_path);
         SQLite::Statement query(db, "SELECT code, name FROM accounts WHERE book_id = ? ORDER BY code");
-        if (book_id)
-            query.bind(1, static_cast<int64_t>(*book_id));
-        else
-            query.bind(1); // NULL matches no row
+        bind_book(query, 1, book_id);
         QStringList labels;
         while (query.executeStep())
             labels.append(account_label(query.getColumn(0).getInt64(), text_of(query.getColumn(1))));
         return Result<QStringList>::ok(labels);
-    } catch (const std::exception& error) {
-        return Result<QStringList>::fail(error_text(error));
-    }
+    });
 }
 
 namespace {
-
-void bind_book(SQLite::Statement& query, int index, const BookId& book_id)
-{
-    if (book_id)
-        query.bind(index, static_cast<int64_t>(*book_id));
-    else
-        query.bind(index); // NULL matches no row
-}
 
 // Whether an account of the book other than `except_id` matches `sql` (parameters: book, value, id).
 bool taken(SQLite::Database& db, const char* sql, const BookId& book_id, const std::optional<qint64>& except_id,
@@ -57,7 +45,7 @@ bool account_in_use(SQLite::Database& db, qint64 account_id)
 
 Result<QList<AccountRow>> load_accounts(const QString& db_path, const BookId& book_id)
 {
-    try {
+    return guarded([&]() -> Result<QList<AccountRow>> {
         SQLite::Database db = open_database(db_path);
         SQLite::Statement query(
             db, "SELECT id, code, name, category, subcategory FROM accounts WHERE book_id = ? ORDER BY code");
@@ -73,15 +61,13 @@ Result<QList<AccountRow>> load_accounts(const QString& db_path, const BookId& bo
             accounts.append(std::move(row));
         }
         return Result<QList<AccountRow>>::ok(accounts);
-    } catch (const std::exception& error) {
-        return Result<QList<AccountRow>>::fail(error_text(error));
-    }
+    });
 }
 
 Result<std::optional<AccountFields>> load_account(const QString& db_path, qint64 account_id)
 {
     using Loaded = Result<std::optional<AccountFields>>;
-    try {
+    return guarded([&]() -> Loaded {
         SQLite::Database db = open_database(db_path);
         SQLite::Statement query(db, "SELECT code, name, category, subcategory FROM accounts WHERE id = ?");
         query.bind(1, static_cast<int64_t>(account_id));
@@ -93,9 +79,7 @@ Result<std::optional<AccountFields>> load_account(const QString& db_path, qint64
         fields.category = text_of(query.getColumn(2));
         fields.subcategory = optional_text(query.getColumn(3)).value_or(QString());
         return Loaded::ok(fields);
-    } catch (const std::exception& error) {
-        return Loaded::fail(error_text(error));
-    }
+    });
 }
 
 Result<AccountWriteOutcome> write_account(const QString& db_path, const BookId& book_id,

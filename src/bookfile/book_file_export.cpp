@@ -1,6 +1,8 @@
 #include "bookfile/book_file_export.h"
 
 #include "bookfile/book_file_values.h"
+#include "common/book_queries.h"
+#include "common/whole_file.h"
 #include "storage/connection.h"
 #include "storage/schema.h"
 
@@ -34,7 +36,7 @@ const QRegularExpression& temporary_name_pattern()
 }
 
 // A name next to the target that nothing uses yet.
-QString unused_temporary_path(const QString& target)
+QString unused_save_path(const QString& target)
 {
     const QDir folder = QFileInfo(target).dir();
     for (;;) {
@@ -67,25 +69,6 @@ void remove_database_files(const QString& path)
         QFile::remove(path + QLatin1String(suffix));
 }
 
-qint64 count_entries(SQLite::Database& app, const BookId& book_id)
-{
-    SQLite::Statement count(app, "SELECT COUNT(*) FROM journal_entries WHERE book_id = ?");
-    if (book_id)
-        count.bind(1, static_cast<int64_t>(*book_id));
-    else
-        count.bind(1);
-    count.executeStep();
-    return count.getColumn(0).getInt64();
-}
-
-void bind_book(SQLite::Statement& statement, const BookId& book_id)
-{
-    if (book_id)
-        statement.bind(1, static_cast<int64_t>(*book_id));
-    else
-        statement.bind(1); // no book: matches no row
-}
-
 void write_book(SQLite::Database& file, SQLite::Database& app, const BookId& book_id, const QString& book_name,
                 const BookFileProgress& progress)
 {
@@ -99,7 +82,7 @@ void write_book(SQLite::Database& file, SQLite::Database& app, const BookId& boo
     std::unordered_map<qint64, qint64> account_id_map;
     SQLite::Statement accounts(app, "SELECT id, code, name, category, subcategory FROM accounts "
                                     "WHERE book_id = ? ORDER BY id ASC");
-    bind_book(accounts, book_id);
+    bind_book(accounts, 1, book_id);
     SQLite::Statement add_account(file, "INSERT INTO accounts (book_id, code, name, category, subcategory) "
                                         "VALUES (1, ?, ?, ?, ?)");
     while (accounts.executeStep()) {
@@ -114,12 +97,12 @@ void write_book(SQLite::Database& file, SQLite::Database& app, const BookId& boo
     // in line id order, so new ids keep both orders. The unary plus keeps SQLite from
     // reading entries through the book index, which would then sort every line; walking
     // entries in id order needs no sort.
-    ProgressTicker ticker(progress, count_entries(app, book_id));
+    ProgressTicker ticker(progress, count_book_entries(app, book_id));
     SQLite::Statement entries(app, "SELECT e.id, e.entry_date, e.description, d.account_id, d.type, d.amount, "
                                    "d.id IS NOT NULL "
                                    "FROM journal_entries AS e LEFT JOIN journal_details AS d ON d.entry_id = e.id "
                                    "WHERE +e.book_id = ? ORDER BY e.id ASC, d.id ASC");
-    bind_book(entries, book_id);
+    bind_book(entries, 1, book_id);
     EntryWriter writer(file, 1);
     std::optional<qint64> old_entry;
     while (entries.executeStep()) {
@@ -166,7 +149,7 @@ Status export_book_file(const QString& db_path, const BookId& book_id, const QSt
         return Status::fail(QStringLiteral("アプリケーションのデータベースファイルには保存できません。"));
 
     remove_leftover_temporary_files(target_path);
-    const QString temporary = unused_temporary_path(target_path);
+    const QString temporary = unused_save_path(target_path);
     try {
         // Both connections are closed when this returns, before the file is moved.
         write_book_file(temporary, db_path, book_id, book_name, progress);

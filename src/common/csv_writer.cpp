@@ -1,16 +1,18 @@
 #include "common/csv_writer.h"
 
+#include <algorithm>
+
 CsvWriter::CsvWriter(QIODevice* device) : m_device(device)
 {
 }
 
-QString CsvWriter::escape(const QString& field)
+QByteArray CsvWriter::escape(QByteArray field)
 {
-    if (!field.contains(u',') && !field.contains(u'"') && !field.contains(u'\r') && !field.contains(u'\n'))
+    const auto special = [](char c) { return c == ',' || c == '"' || c == '\r' || c == '\n'; };
+    if (std::none_of(field.cbegin(), field.cend(), special))
         return field;
-    QString quoted = field;
-    quoted.replace(u'"', QStringLiteral("\"\""));
-    return u'"' + quoted + u'"';
+    field.replace('"', "\"\"");
+    return '"' + field + '"';
 }
 
 bool CsvWriter::write_row(const QStringList& fields)
@@ -23,7 +25,7 @@ bool CsvWriter::write_row(const QStringList& fields)
     for (qsizetype i = 0; i < fields.size(); ++i) {
         if (i > 0)
             bytes.append(',');
-        bytes.append(escape(fields.at(i)).toUtf8());
+        bytes.append(escape(fields.at(i).toUtf8()));
     }
     bytes.append("\r\n");
     return write_bytes(bytes);
@@ -31,11 +33,25 @@ bool CsvWriter::write_row(const QStringList& fields)
 
 bool CsvWriter::write_bytes(const QByteArray& bytes)
 {
-    if (m_device->write(bytes) != bytes.size()) {
-        m_error = m_device->errorString();
+    if (std::optional<QString> refused = write_all(*m_device, bytes)) {
+        m_error = std::move(*refused);
         return false;
     }
     return true;
+}
+
+std::optional<QString> write_all(QIODevice& device, const QByteArray& bytes)
+{
+    // A device may take part of the bytes without an error (a disk filling up); only the
+    // next write tells why it stopped, so keep writing until it takes all or refuses.
+    qsizetype written = 0;
+    while (written < bytes.size()) {
+        const qint64 taken = device.write(bytes.constData() + written, bytes.size() - written);
+        if (taken <= 0)
+            return device.errorString();
+        written += qsizetype(taken);
+    }
+    return std::nullopt;
 }
 
 QString CsvWriter::error() const

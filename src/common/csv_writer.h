@@ -23,7 +23,9 @@ public:
 
     static QString field(qint64 number) { return QString::number(number); }
     static QString field(const std::optional<qint64>& number) { return number ? QString::number(*number) : QString(); }
-    static QString escape(const QString& field);
+    // The UTF-8 field as it goes out: quoted when it holds a comma, a double quote, CR or LF
+    // (inner quotes doubled), else as it is. Those are ASCII, so the bytes can be checked as they are.
+    static QByteArray escape(QByteArray field);
 
 private:
     bool write_bytes(const QByteArray& bytes);
@@ -32,3 +34,6 @@ private:
     bool m_started = false;
     QString m_error;
 };
+
+// Writes all of `bytes` to `device`; the device's error text when it refuses some of them.
+std::optional<QString> write_all(QIODevice& device, const QByteArray& bytes);

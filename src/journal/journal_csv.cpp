@@ -1,13 +1,14 @@
 #include "journal/journal_csv.h"
 
+#include "common/book_queries.h"
 #include "common/csv_writer.h"
+#include "common/whole_file.h"
 #include "storage/connection.h"
 
-#include <QBuffer>
-#include <QFile>
 #include <QHash>
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 const QStringList JOURNAL_CSV_HEADER = {
@@ -27,17 +28,11 @@ JOIN accounts a ON a.id = d.account_id
 WHERE e.book_id = ?
 ORDER BY e.entry_date, e.id)";
 
-// One field in the CSV dialect, as UTF-8. The bytes are SQLite's UTF-8 text, so a field
-// without a comma, quote, CR or LF byte goes out as it is; the others take the writer's
-// quoting.
+// One field in the CSV dialect, as UTF-8: SQLite's UTF-8 text taken as it is.
 QByteArray csv_field(const SQLite::Column& column)
 {
     const char* text = static_cast<const char*>(column.getBlob());
-    QByteArray bytes = text ? QByteArray(text, column.getBytes()) : QByteArray();
-    if (std::none_of(bytes.cbegin(), bytes.cend(),
-                     [](char c) { return c == ',' || c == '"' || c == '\r' || c == '\n'; }))
-        return bytes;
-    return CsvWriter::escape(QString::fromUtf8(bytes)).toUtf8();
+    return CsvWriter::escape(text ? QByteArray(text, column.getBytes()) : QByteArray());
 }
 
 struct Line {
@@ -66,24 +61,27 @@ void append_entry(QByteArray& out, const QByteArray& prefix, std::vector<Line>& 
     lines.clear();
 }
 
-// Reads every row into the finished CSV bytes, so a failing query never touches the file.
-QByteArray journal_csv_bytes(const QString& db_path, const BookId& book_id)
+// Bytes gathered before each write to the device: few calls, little memory at any size.
+constexpr qsizetype chunk_size = 64 * 1024;
+
+// Writes the rows to `device`; throws on a database failure, returns the device's error text
+// when it refuses bytes.
+std::optional<QString> stream_journal_csv(QIODevice& device, const QString& db_path, const BookId& book_id)
 {
-    QByteArray bytes;
-    {
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        CsvWriter writer(&buffer);
-        writer.write_row(JOURNAL_CSV_HEADER);
-    }
+    CsvWriter writer(&device);
+    if (!writer.write_row(JOURNAL_CSV_HEADER))
+        return writer.error();
 
     SQLite::Database db = open_database(db_path);
     SQLite::Statement rows(db, journal_rows_sql);
-    if (book_id)
-        rows.bind(1, static_cast<int64_t>(*book_id));
-    else
-        rows.bind(1);
+    bind_book(rows, 1, book_id);
 
+    QByteArray bytes;
+    const auto write_out = [&device, &bytes]() -> std::optional<QString> {
+        std::optional<QString> refused = write_all(device, bytes);
+        bytes.clear();
+        return refused;
+    };
     QHash<qint64, QByteArray> accounts; // the code and name fields of each account seen
     std::vector<Line> lines;
     QByteArray prefix; // the id, date and description fields of the current entry
@@ -92,6 +90,10 @@ QByteArray journal_csv_bytes(const QString& db_path, const BookId& book_id)
         const qint64 entry_id = rows.getColumn(0).getInt64();
         if (entry != entry_id) {
             append_entry(bytes, prefix, lines);
+            if (bytes.size() >= chunk_size) {
+                if (auto refused = write_out())
+                    return refused;
+            }
             entry = entry_id;
             prefix = csv_field(rows.getColumn(0)) + ',' + csv_field(rows.getColumn(1)) + ','
                      + csv_field(rows.getColumn(2)) + ',';
@@ -108,33 +110,37 @@ QByteArray journal_csv_bytes(const QString& db_path, const BookId& book_id)
                          csv_field(rows.getColumn(8))});
     }
     append_entry(bytes, prefix, lines);
-    return bytes;
+    return write_out();
 }
 
 } // namespace
 
-JournalCsvOutcome export_journal_csv(const QString& db_path, const BookId& book_id, const QString& path)
+JournalCsvOutcome write_journal_csv(QIODevice* device, const QString& db_path, const BookId& book_id)
 {
     JournalCsvOutcome outcome;
-    QByteArray bytes;
     try {
-        bytes = journal_csv_bytes(db_path, book_id);
+        if (const std::optional<QString> refused = stream_journal_csv(*device, db_path, book_id)) {
+            outcome.kind = JournalCsvOutcome::Kind::FileError;
+            outcome.error = *refused;
+        }
     } catch (const std::exception& error) {
         outcome.kind = JournalCsvOutcome::Kind::DatabaseError;
         outcome.error = error_text(error);
-        return outcome;
     }
+    return outcome;
+}
 
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() || !file.flush()) {
+JournalCsvOutcome export_journal_csv(const QString& db_path, const BookId& book_id, const QString& path)
+{
+    JournalCsvOutcome outcome;
+    const Status saved = write_whole_file(path, [&](QIODevice& device) {
+        outcome = write_journal_csv(&device, db_path, book_id);
+        return outcome.ok() ? Status::ok() : Status::fail(outcome.error);
+    });
+    // A database failure keeps SQLite's text alone; a file failure names the file.
+    if (!saved && outcome.ok())
         outcome.kind = JournalCsvOutcome::Kind::FileError;
-        outcome.error = file.errorString();
-        return outcome;
-    }
-    file.close();
-    if (file.error() != QFileDevice::NoError) {
-        outcome.kind = JournalCsvOutcome::Kind::FileError;
-        outcome.error = file.errorString();
-    }
+    if (!saved && outcome.kind == JournalCsvOutcome::Kind::FileError)
+        outcome.error = saved.error();
     return outcome;
 }

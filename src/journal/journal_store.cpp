@@ -2,6 +2,7 @@
 
 #include "common/account_label.h"
 #include "common/amount_format.h"
+#include "common/book_queries.h"
 #include "common/integer_text.h"
 #include "storage/book_setup.h"
 #include "storage/connection.h"
@@ -12,22 +13,6 @@
 #include <QStringList>
 
 namespace {
-
-void bind_book(SQLite::Statement& statement, int index, const BookId& book_id)
-{
-    if (book_id)
-        statement.bind(index, static_cast<int64_t>(*book_id));
-    else
-        statement.bind(index); // NULL matches no row
-}
-
-qint64 count_on(SQLite::Database& db, const BookId& book_id)
-{
-    SQLite::Statement count(db, "SELECT COUNT(*) FROM journal_entries WHERE book_id = ?");
-    bind_book(count, 1, book_id);
-    count.executeStep();
-    return count.getColumn(0).getInt64();
-}
 
 // The page is chosen on journal_entries(book_id, entry_date, id) alone; the EXISTS keeps
 // entries whose lines all lack an account off the page, as an inner join would.
@@ -188,23 +173,19 @@ void insert_lines(SQLite::Statement& insert, qint64 entry_id, const QList<Proces
 
 Result<qint64> count_journal_entries(const QString& db_path, const BookId& book_id)
 {
-    try {
+    return guarded([&]() -> Result<qint64> {
         SQLite::Database db = open_database(db_path);
-        return Result<qint64>::ok(count_on(db, book_id));
-    } catch (const std::exception& error) {
-        return Result<qint64>::fail(error_text(error));
-    }
+        return Result<qint64>::ok(count_book_entries(db, book_id));
+    });
 }
 
 Result<QList<JournalListEntry>> load_journal_page(const QString& db_path, const BookId& book_id, qint64 offset,
                                                   int limit)
 {
-    try {
+    return guarded([&]() -> Result<QList<JournalListEntry>> {
         SQLite::Database db = open_database(db_path);
         return Result<QList<JournalListEntry>>::ok(page_on(db, book_id, offset, limit));
-    } catch (const std::exception& error) {
-        return Result<QList<JournalListEntry>>::fail(error_text(error));
-    }
+    });
 }
 
 JournalPage read_journal_page(const QString& db_path, const BookId& book_id, qint64 requested_page, int items_per_page)
@@ -214,7 +195,7 @@ JournalPage read_journal_page(const QString& db_path, const BookId& book_id, qin
     items_per_page = qMax(1, items_per_page);
     try {
         SQLite::Database db = open_database(db_path);
-        const qint64 count = count_on(db, book_id);
+        const qint64 count = count_book_entries(db, book_id);
         result.entry_count = count;
         if (count == 0) {
             result.page = 1;
@@ -240,7 +221,7 @@ QString journal_details_text(const std::optional<QString>& debit_details, const 
 Result<JournalDeleteOutcome> delete_journal_entry(const QString& db_path, const BookId& book_id, qint64 entry_id)
 {
     using Deleted = Result<JournalDeleteOutcome>;
-    try {
+    return guarded([&]() -> Deleted {
         SQLite::Database db = open_database(db_path);
         SQLite::Transaction transaction(db);
         if (book_gone(db, book_id))
@@ -253,15 +234,13 @@ Result<JournalDeleteOutcome> delete_journal_entry(const QString& db_path, const 
         entry.exec();
         transaction.commit();
         return Deleted::ok(JournalDeleteOutcome::Deleted);
-    } catch (const std::exception& error) {
-        return Deleted::fail(error_text(error));
-    }
+    });
 }
 
 Result<std::optional<JournalEntryData>> load_journal_entry(const QString& db_path, qint64 entry_id)
 {
     using R = Result<std::optional<JournalEntryData>>;
-    try {
+    return guarded([&]() -> R {
         SQLite::Database db = open_database(db_path);
         SQLite::Statement entry(db, "SELECT entry_date, description FROM journal_entries WHERE id = ?");
         entry.bind(1, static_cast<int64_t>(entry_id));
@@ -280,9 +259,7 @@ Result<std::optional<JournalEntryData>> load_journal_entry(const QString& db_pat
                                text_of(lines.getColumn(3))});
         }
         return R::ok(data);
-    } catch (const std::exception& error) {
-        return R::fail(error_text(error));
-    }
+    });
 }
 
 JournalSaveOutcome save_journal_entry(const QString& db_path, const JournalEntryInput& input)

@@ -1,8 +1,7 @@
 #include "reports/ledger_csv.h"
 
 #include "common/csv_writer.h"
-
-#include <QFile>
+#include "common/whole_file.h"
 
 namespace {
 
@@ -40,16 +39,5 @@ Status write_ledger_csv(QIODevice* device, const LedgerData& data)
 
 Status export_ledger_csv(const QString& path, const LedgerData& data)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return Status::fail(file.errorString());
-    if (const Status written = write_ledger_csv(&file, data); !written)
-        return written;
-    // Buffered bytes reach the disk only now; a full disk shows here.
-    if (!file.flush())
-        return Status::fail(file.errorString());
-    file.close();
-    if (file.error() != QFileDevice::NoError)
-        return Status::fail(file.errorString());
-    return Status::ok();
+    return write_whole_file(path, [&data](QIODevice& device) { return write_ledger_csv(&device, data); });
 }

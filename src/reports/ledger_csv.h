@@ -11,6 +11,6 @@
 // the device's error text; rows written before a failure stay written.
 Status write_ledger_csv(QIODevice* device, const LedgerData& data);
 
-// Creates or replaces the file at `path` and writes the ledger into it. Fails with the
-// system's error text; a file that failed part way is left as it is.
+// Creates or replaces the file at `path` with the ledger, whole: on failure a file already
+// there stays as it was, and the error reads "{path}: {cause}".
 Status export_ledger_csv(const QString& path, const LedgerData& data);

@@ -133,6 +133,9 @@ LedgerResult read_ledger_data(const QString& db_path, const BookId& book_id, con
         result.data = std::move(data);
         return result;
     } catch (const std::exception& error) {
+        // SQLite refusing a sum is the same overflow as a balance of ours leaving the range.
+        if (is_integer_overflow(error))
+            return failed(LedgerFailure::Overflow);
         return failed(LedgerFailure::Database, error_text(error));
     }
 }

@@ -34,7 +34,7 @@ struct LedgerData {
 enum class LedgerFailure {
     AccountNotFound, // the label's code is not integer text, too large, or names no account of the book
     Database,        // `error` holds SQLite's message
-    Overflow,        // a balance left the 64-bit range
+    Overflow,        // a balance or SQLite's sum left the 64-bit range
 };
 
 struct LedgerResult {

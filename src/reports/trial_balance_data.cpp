@@ -1,5 +1,6 @@
 #include "reports/trial_balance_data.h"
 
+#include "common/book_queries.h"
 #include "common/category.h"
 #include "storage/connection.h"
 
@@ -53,13 +54,8 @@ TrialBalanceResult read_trial_balance(const QString& db_path, const BookId& book
         SQLite::Database db = open_database(db_path);
         SQLite::Statement sums(db, SUMS_SQL);
         sums.bind(1, utf8(end_date));
-        if (book_id) {
-            sums.bind(2, static_cast<int64_t>(*book_id));
-            sums.bind(3, static_cast<int64_t>(*book_id));
-        } else {
-            sums.bind(2); // NULL matches no account
-            sums.bind(3);
-        }
+        bind_book(sums, 2, book_id);
+        bind_book(sums, 3, book_id);
         while (sums.executeStep()) {
             const QString category = text_of(sums.getColumn(1));
             const int order = category_order(category);
@@ -79,6 +75,9 @@ TrialBalanceResult read_trial_balance(const QString& db_path, const BookId& book
             group.accounts.push_back(std::move(row));
         }
     } catch (const std::exception& error) {
+        // SQLite refusing a sum is the same overflow as a balance of ours leaving the range.
+        if (is_integer_overflow(error))
+            return failed(TrialBalanceFailure::Overflow);
         return failed(TrialBalanceFailure::Database, error_text(error));
     }
 

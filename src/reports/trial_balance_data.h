@@ -32,7 +32,7 @@ struct TrialBalanceData {
 
 enum class TrialBalanceFailure {
     Database, // `error` holds SQLite's message
-    Overflow, // a balance or total left the 64-bit range
+    Overflow, // a balance, a total or SQLite's sum left the 64-bit range
 };
 
 struct TrialBalanceResult {

@@ -2,6 +2,8 @@
 
 // Core-only: the database access helpers. Views never include this header.
 
+#include "common/result.h"
+
 #include <QString>
 #include <SQLiteCpp/SQLiteCpp.h>
 
@@ -28,10 +30,4 @@ inline std::optional<QString> optional_text(const SQLite::Column& column)
     if (column.isNull())
         return std::nullopt;
     return text_of(column);
-}
-
-// The text a failure reports: SQLite's own message, or the exception's.
-inline QString error_text(const std::exception& error)
-{
-    return QString::fromUtf8(error.what());
 }

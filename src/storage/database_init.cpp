@@ -1,6 +1,7 @@
 #include "storage/database_init.h"
 
 #include "common/console.h"
+#include "common/whole_file.h"
 #include "storage/book_setup.h"
 #include "storage/connection.h"
 #include "storage/schema.h"
@@ -12,19 +13,6 @@
 #include <QRandomGenerator>
 
 namespace {
-
-QString unused_temporary_path(const QString& path)
-{
-    const QFileInfo target(path);
-    for (;;) {
-        const QString candidate =
-            target.dir().filePath(QStringLiteral(".%1.%2.tmp")
-                                      .arg(target.fileName())
-                                      .arg(QRandomGenerator::system()->generate(), 8, 16, QLatin1Char('0')));
-        if (!QFileInfo::exists(candidate))
-            return candidate;
-    }
-}
 
 void remove_database_files(const QString& path)
 {

@@ -98,10 +98,10 @@ private slots:
         const auto confirm = on_gui_thread_and_wait(wait, ask);
         const auto progress = on_gui_thread(wait, report);
         const QList<bool> answers = run_in_background(wait, [confirm, progress] {
-            QList<bool> answers{confirm(QStringLiteral("はい")), confirm(QStringLiteral("いいえ"))};
+            QList<bool> given{confirm(QStringLiteral("はい")), confirm(QStringLiteral("いいえ"))};
             for (qint64 done = 0; done <= 300; done += 100)
                 progress(done);
-            return answers;
+            return given;
         });
 
         QCOMPARE(answers, (QList<bool>{true, false}));

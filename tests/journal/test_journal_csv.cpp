@@ -2,9 +2,11 @@
 #include "journal/ui/journal_frame.h"
 
 #include "storage/app_paths.h"
+#include "support/failing_device.h"
 #include "support/fake_dialogs.h"
 #include "support/temp_book.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
@@ -82,11 +84,13 @@ private slots:
         TempBook book;
         const QString path = book.file_in_dir("kept.csv");
         write_file(path, "previous contents");
+        const QStringList names = QDir(book.dir()).entryList(QDir::Files | QDir::Hidden);
         book.exec("DROP TABLE journal_details");
         const JournalCsvOutcome failed = export_journal_csv(book.path, 1, path);
         QCOMPARE(failed.kind, JournalCsvOutcome::Kind::DatabaseError);
         QCOMPARE(failed.error, QStringLiteral("no such table: journal_details"));
         QCOMPARE(read_file(path), QByteArray("previous contents"));
+        QCOMPARE(QDir(book.dir()).entryList(QDir::Files | QDir::Hidden), names);
 
         const QString fresh = book.file_in_dir("never.csv");
         QCOMPARE(export_journal_csv(book.file_in_dir("missing.db"), 1, fresh).kind,
@@ -94,15 +98,63 @@ private slots:
         QVERIFY(!QFile::exists(fresh));
     }
 
+    void a_full_device_stops_the_rows_data()
+    {
+        QTest::addColumn<qint64>("room");
+        QTest::newRow("nothing taken") << qint64(0);
+        QTest::newRow("inside the header") << qint64(10);
+        QTest::newRow("inside the rows") << qint64(120);
+    }
+
+    void a_full_device_stops_the_rows()
+    {
+        QFETCH(qint64, room);
+        TempBook book;
+        book.add_entry(1, "2024-01-01", QStringLiteral("売上"), {{"debit", 101, 9}, {"credit", 401, 9}});
+        book.add_entry(1, "2024-01-02", QStringLiteral("種苗"), {{"debit", 511, 3}, {"credit", 101, 3}});
+        QByteArray whole;
+        QBuffer buffer(&whole);
+        buffer.open(QIODevice::WriteOnly);
+        QVERIFY(write_journal_csv(&buffer, book.path, 1).ok());
+        QVERIFY(whole.size() > 160);
+
+        FailingDevice device(room);
+        const JournalCsvOutcome failed = write_journal_csv(&device, book.path, 1);
+        QCOMPARE(failed.kind, JournalCsvOutcome::Kind::FileError);
+        QCOMPARE(failed.error, QStringLiteral("No space left on device"));
+        QCOMPARE(device.bytes, whole.left(room));
+    }
+
+    // Rows go out in chunks while the query runs; the file is still the journal, whole.
+    void a_large_journal_is_written_whole()
+    {
+        TempBook book;
+        const QString long_text = QString(30000, QChar(u'稲'));
+        QByteArray expected = header;
+        for (int day = 1; day <= 9; ++day) {
+            const QString date = QStringLiteral("2024-02-0%1").arg(day);
+            const qint64 id = book.add_entry(1, date, long_text, {{"debit", 101, day}, {"credit", 401, day}});
+            const QByteArray prefix = QByteArray::number(id) + ',' + date.toUtf8() + ',' + long_text.toUtf8() + ',';
+            expected += prefix + "101,現金," + QByteArray::number(day) + ",\r\n";
+            expected += prefix + "401,農産物売上,," + QByteArray::number(day) + "\r\n";
+        }
+        const QString path = book.file_in_dir("large.csv");
+        QVERIFY(export_journal_csv(book.path, 1, path).ok());
+        QCOMPARE(read_file(path).size(), expected.size());
+        QVERIFY(read_file(path) == expected);
+    }
+
     void export_from_the_screen_data()
     {
-        QTest::addColumn<int>("target"); // 0 cancel, 1 file, 2 folder, 3 database gone
+        QTest::addColumn<int>("target"); // 0 cancel, 1 file, 2 folder, 3 database gone, 4 missing folder
         QTest::addColumn<QStringList>("boxes");
 
         QTest::newRow("cancelled") << 0 << QStringList();
         QTest::newRow("written") << 1 << QStringList({"info|成功|仕訳帳データが正常にエクスポートされました:\n{path}"});
         QTest::newRow("folder as target")
-            << 2 << QStringList({"error|エクスポートエラー|ファイルの書き込み中にエラーが発生しました: "});
+            << 2 << QStringList({"error|エクスポートエラー|ファイルの書き込み中にエラーが発生しました: {path}: "});
+        QTest::newRow("missing folder")
+            << 4 << QStringList({"error|エクスポートエラー|ファイルの書き込み中にエラーが発生しました: {path}: "});
         QTest::newRow("database failure")
             << 3
             << QStringList(
@@ -119,7 +171,9 @@ private slots:
         QVERIFY(frame.export_button->isEnabled());
 
         FakeDialogs fake;
-        const QString path = target == 2 ? book.dir() : book.file_in_dir("out.csv");
+        const QString path = target == 2   ? book.dir()
+                             : target == 4 ? book.file_in_dir("no-such-folder/out.csv")
+                                           : book.file_in_dir("out.csv");
         fake.answer_file(target == 0 ? std::nullopt : std::optional<QString>(path));
         if (target == 3)
             book.exec("DROP TABLE journal_details");
@@ -137,8 +191,8 @@ private slots:
             QVERIFY2(fake.summary().at(1 + i).startsWith(expected), qPrintable(fake.summary().at(1 + i)));
             QCOMPARE(fake.calls.at(1 + i).owner, &frame);
         }
-        if (target == 2)
-            QVERIFY(fake.summary().at(1).size() > boxes.at(0).size()); // the file system's reason follows
+        if (target == 2 || target == 4) // the file system's reason follows the file
+            QVERIFY(fake.summary().at(1).size() > QString(boxes.at(0)).replace(QStringLiteral("{path}"), path).size());
         QCOMPARE(QFile::exists(book.file_in_dir("out.csv")), target == 1);
     }
 

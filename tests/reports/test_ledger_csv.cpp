@@ -1,10 +1,13 @@
 #include "common/ui/date_picker_field.h"
 #include "common/ui/grid_table.h"
+#include "reports/ledger_csv.h"
 #include "reports/ui/ledger_frame.h"
 #include "storage/app_paths.h"
+#include "support/failing_device.h"
 #include "support/fake_dialogs.h"
 #include "support/temp_book.h"
 
+#include <QBuffer>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -181,9 +184,43 @@ private slots:
         const FakeDialogs::Call& box = fake.calls.at(1);
         QCOMPARE(box.kind, QStringLiteral("error"));
         QCOMPARE(box.title, QStringLiteral("エクスポートエラー"));
-        const QString prefix = QStringLiteral("ファイルの書き込み中にエラーが発生しました: ");
+        const QString prefix =
+            QStringLiteral("ファイルの書き込み中にエラーが発生しました: ") + path + QStringLiteral(": ");
         QVERIFY2(box.text.startsWith(prefix) && box.text.size() > prefix.size(), qPrintable(box.text));
         QCOMPARE(box.owner, &frame);
+    }
+
+    void a_full_device_stops_the_rows_data()
+    {
+        QTest::addColumn<qint64>("room");
+        QTest::newRow("nothing taken") << qint64(0);
+        QTest::newRow("inside the heading rows") << qint64(30);
+        QTest::newRow("inside the ledger lines") << qint64(120);
+    }
+
+    void a_full_device_stops_the_rows()
+    {
+        QFETCH(qint64, room);
+        LedgerData data;
+        data.account_name = QStringLiteral("現金");
+        data.start_date = QStringLiteral("2024-01-01");
+        data.end_date = QStringLiteral("2024-12-31");
+        data.opening_balance = 100;
+        data.transactions = {
+            {QStringLiteral("2024-02-01"), QStringLiteral("売上 (農産物売上)"), QStringLiteral("debit"), 50, 150},
+            {QStringLiteral("2024-02-02"), QStringLiteral("種苗 (種苗費)"), QStringLiteral("credit"), 20, 130},
+        };
+        QByteArray whole;
+        QBuffer buffer(&whole);
+        buffer.open(QIODevice::WriteOnly);
+        QVERIFY(write_ledger_csv(&buffer, data));
+        QVERIFY(whole.size() > 120);
+
+        FailingDevice device(room);
+        const Status failed = write_ledger_csv(&device, data);
+        QVERIFY(!failed);
+        QCOMPARE(failed.error(), QStringLiteral("No space left on device"));
+        QCOMPARE(device.bytes, whole.left(room));
     }
 };
 

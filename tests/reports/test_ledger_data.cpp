@@ -298,9 +298,9 @@ private slots:
         QTest::newRow("running balance below the range")
             << QStringLiteral("credit 101 %1; debit 401 %1; credit 101 2; debit 401 2").arg(max) << LEDGER_OPEN_START
             << LedgerFailure::Overflow << "";
-        // SQLite refuses the sum itself.
+        // SQLite refuses the sum itself: the same overflow as the balance's own.
         QTest::newRow("sum before the period") << QStringLiteral("debit 101 %1; debit 101 1; credit 401 1").arg(max)
-                                               << "2099-01-01" << LedgerFailure::Database << "integer overflow";
+                                               << "2099-01-01" << LedgerFailure::Overflow << "";
         // Each sum fits, their difference does not (a negative amount, as an imported book may hold).
         QTest::newRow("opening balance") << QStringLiteral("debit 101 %1; credit 101 -1").arg(max) << "2099-01-01"
                                          << LedgerFailure::Overflow << "";

@@ -178,8 +178,8 @@ private slots:
         QTest::addColumn<QString>("error");
 
         const QString max = QString::number(MAX);
-        QTest::newRow("sum of one account") << QStringLiteral("debit 101 %1; debit 101 1").arg(max)
-                                            << TrialBalanceFailure::Database << "integer overflow";
+        QTest::newRow("sum of one account")
+            << QStringLiteral("debit 101 %1; debit 101 1").arg(max) << TrialBalanceFailure::Overflow << "";
         QTest::newRow("balance of one account")
             << QStringLiteral("debit 101 %1; credit 101 -1").arg(max) << TrialBalanceFailure::Overflow << "";
         QTest::newRow("group total") << QStringLiteral("debit 101 %1; debit 102 1").arg(max)

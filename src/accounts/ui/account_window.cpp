@@ -31,10 +31,10 @@ void add_form_row(QGridLayout* grid, int row, const QString& text, QWidget* fiel
 
 } // namespace
 
-AccountWindow::AccountWindow(QWidget* parent, QString db_path, BookId book_id, std::function<void()> on_save_callback,
-                             std::optional<qint64> account_id)
-    : EditorWindow(parent), db_path(std::move(db_path)), account_id(account_id), book_id(book_id),
-      on_save_callback(std::move(on_save_callback))
+AccountWindow::AccountWindow(QWidget* parent, QString database_path, BookId book, std::function<void()> on_save,
+                             std::optional<qint64> account)
+    : EditorWindow(parent), db_path(std::move(database_path)), account_id(account), book_id(book),
+      on_save_callback(std::move(on_save))
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(account_id ? QStringLiteral("勘定科目編集") : QStringLiteral("新規勘定科目作成"));

@@ -15,8 +15,8 @@
 #include <QPushButton>
 #include <QScrollBar>
 
-AccountsFrame::AccountsFrame(QWidget* parent, QString db_path, BookId book_id)
-    : QWidget(parent), db_path(std::move(db_path)), book_id(book_id)
+AccountsFrame::AccountsFrame(QWidget* parent, QString database_path, BookId book)
+    : QWidget(parent), db_path(std::move(database_path)), book_id(book)
 {
     ScreenSkeleton skeleton(this, QStringLiteral("勘定科目設定"));
 

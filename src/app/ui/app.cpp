@@ -53,7 +53,7 @@ QPushButton* nav_button(const QString& text)
 
 } // namespace
 
-App::App(QString db_path) : db_path(std::move(db_path))
+App::App(QString database_path) : db_path(std::move(database_path))
 {
     setWindowTitle(QStringLiteral("Teverin（個人農家・農業所得向け）"));
     resize(1024, 650);

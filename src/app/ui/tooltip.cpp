@@ -7,7 +7,7 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
-Tooltip::Tooltip(QWidget* widget, const QString& text) : QObject(widget), widget(widget), text(text)
+Tooltip::Tooltip(QWidget* target, const QString& hint) : QObject(target), widget(target), text(hint)
 {
     widget->installEventFilter(this);
 }

@@ -143,16 +143,16 @@ void install_button_keys(QApplication& app)
     app.installEventFilter(filter);
 }
 
-void make_destructive(QPushButton* button)
+void make_destructive(QPushButton* target)
 {
-    button->setProperty("role", QStringLiteral("destructive"));
-    repolish(button);
+    target->setProperty("role", QStringLiteral("destructive"));
+    repolish(target);
 }
 
-void make_book_file_button(QPushButton* button)
+void make_book_file_button(QPushButton* target)
 {
-    button->setProperty("role", QStringLiteral("book_file"));
-    repolish(button);
+    target->setProperty("role", QStringLiteral("book_file"));
+    repolish(target);
 }
 
 void make_panel(QWidget* frame, bool nested)

@@ -4,7 +4,7 @@
 #include "common/amount_format.h"
 #include "common/book_gone.h"
 #include "common/integer_text.h"
-#include "common/ui/date_picker_field.h"
+#include "common/ui/date_field.h"
 #include "common/ui/dialogs.h"
 #include "common/ui/layout.h"
 #include "common/ui/scrollable_frame.h"
@@ -22,11 +22,10 @@
 
 using JournalEntryRow = JournalEntryWindow::JournalEntryRow;
 
-JournalEntryRow::JournalEntryRow(ScrollableFrame* master, const QStringList& account_list,
-                                 std::function<void(JournalEntryRow*)> on_remove_callback,
-                                 std::function<void()> on_amount_change_callback)
-    : master(master), on_remove_callback(std::move(on_remove_callback)),
-      on_amount_change_callback(std::move(on_amount_change_callback))
+JournalEntryRow::JournalEntryRow(ScrollableFrame* owner, const QStringList& account_list,
+                                 std::function<void(JournalEntryRow*)> on_remove,
+                                 std::function<void()> on_amount_change)
+    : master(owner), on_remove_callback(std::move(on_remove)), on_amount_change_callback(std::move(on_amount_change))
 {
     frame = new QWidget;
     auto* grid = transparent_grid(frame);
@@ -108,10 +107,10 @@ void JournalEntryRow::destroy()
     remove_button = nullptr;
 }
 
-JournalEntryWindow::JournalEntryWindow(QWidget* parent, QString db_path, QStringList account_list, BookId book_id,
-                                       std::function<void()> on_save_callback, std::optional<qint64> entry_id)
-    : EditorWindow(parent), db_path(std::move(db_path)), entry_id(entry_id), book_id(book_id),
-      on_save_callback(std::move(on_save_callback)), account_list(std::move(account_list))
+JournalEntryWindow::JournalEntryWindow(QWidget* parent, QString database_path, QStringList accounts, BookId book,
+                                       std::function<void()> on_save, std::optional<qint64> entry)
+    : EditorWindow(parent), db_path(std::move(database_path)), entry_id(entry), book_id(book),
+      on_save_callback(std::move(on_save)), account_list(std::move(accounts))
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(entry_id ? QStringLiteral("仕訳編集") : QStringLiteral("新規仕訳入力"));
@@ -135,12 +134,10 @@ JournalEntryWindow::JournalEntryWindow(QWidget* parent, QString db_path, QString
 
     auto* date_label = new QLabel(QStringLiteral("日付:"));
     place(form_grid, date_label, 0, 0, pad(10, 5), Qt::AlignLeft | Qt::AlignVCenter);
-    date_entry = new DatePickerField;
     QFont date_font = theme::font_of_size(12);
     date_font.setFamilies({QStringLiteral("Arial"), date_font.family()});
-    date_entry->setFont(date_font);
+    date_entry = make_date_field(date_label->text(), date_font);
     date_entry->setMinimumWidth(date_entry->fontMetrics().averageCharWidth() * 18);
-    date_entry->set_accessible_name(date_label->text());
     place(form_grid, date_entry, 0, 1, pad(10, 5), Qt::AlignVCenter);
     set_first_field(date_entry->line_edit());
 
@@ -364,12 +361,12 @@ void JournalEntryWindow::save_entry()
     input.date = date ? DatePickerField::format(*date) : date_entry->text();
     input.description = desc_entry->text();
     for (const auto& row : debit_rows) {
-        const JournalEntryRow::Data data = row->get_data();
-        input.debit_lines.append({data.account_str, data.amount_str});
+        const JournalEntryRow::Data line = row->get_data();
+        input.debit_lines.append({line.account_str, line.amount_str});
     }
     for (const auto& row : credit_rows) {
-        const JournalEntryRow::Data data = row->get_data();
-        input.credit_lines.append({data.account_str, data.amount_str});
+        const JournalEntryRow::Data line = row->get_data();
+        input.credit_lines.append({line.account_str, line.amount_str});
     }
 
     const JournalSaveOutcome saved = save_journal_entry(db_path, input);

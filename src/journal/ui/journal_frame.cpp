@@ -31,8 +31,8 @@ QLabel* plain_label(const QString& text, int pixel_size, bool bold = false)
 
 } // namespace
 
-JournalFrame::JournalFrame(QWidget* parent, QString db_path, BookId book_id)
-    : QWidget(parent), db_path(std::move(db_path)), book_id(book_id)
+JournalFrame::JournalFrame(QWidget* parent, QString database_path, BookId book)
+    : QWidget(parent), db_path(std::move(database_path)), book_id(book)
 {
     ScreenSkeleton skeleton(this, QStringLiteral("仕訳帳"));
 

@@ -4,6 +4,7 @@
 #include "common/amount_format.h"
 #include "common/console.h"
 #include "common/ui/background_task.h"
+#include "common/ui/date_field.h"
 #include "common/ui/date_picker_field.h"
 #include "common/ui/dialogs.h"
 #include "common/ui/grid_table.h"
@@ -35,14 +36,11 @@ std::optional<QString> period_bound(const DatePickerField* field, const QString&
     return std::nullopt;
 }
 
-DatePickerField* make_date_field(const QString& accessible_name)
+QFont date_font()
 {
-    auto* field = new DatePickerField;
     QFont font(QStringLiteral("Arial"));
     font.setPixelSize(16);
-    field->setFont(font);
-    field->set_accessible_name(accessible_name);
-    return field;
+    return font;
 }
 
 GridCell ledger_cell(const LedgerData& data, int row, int column)
@@ -86,8 +84,8 @@ GridCell ledger_cell(const LedgerData& data, int row, int column)
 
 } // namespace
 
-LedgerFrame::LedgerFrame(QWidget* parent, QString db_path, BookId book_id)
-    : QWidget(parent), db_path(std::move(db_path)), book_id(book_id)
+LedgerFrame::LedgerFrame(QWidget* parent, QString database_path, BookId book)
+    : QWidget(parent), db_path(std::move(database_path)), book_id(book)
 {
     ScreenSkeleton skeleton(this, QStringLiteral("総勘定元帳"));
 
@@ -113,8 +111,8 @@ LedgerFrame::LedgerFrame(QWidget* parent, QString db_path, BookId book_id)
     auto* account_label = new QLabel(QStringLiteral("勘定科目:"));
     account_combo->setAccessibleName(account_label->text());
     account_combo->lineEdit()->setAccessibleName(account_label->text());
-    start_date_entry = make_date_field(QStringLiteral("開始日"));
-    end_date_entry = make_date_field(QStringLiteral("終了日"));
+    start_date_entry = make_date_field(QStringLiteral("開始日"), date_font());
+    end_date_entry = make_date_field(QStringLiteral("終了日"), date_font());
 
     inputs->addSpacing(10);
     inputs->addWidget(account_label);
@@ -229,11 +227,11 @@ void LedgerFrame::clear_result()
 void LedgerFrame::show_ledger()
 {
     clear_result();
-    std::optional<LedgerData> data = _get_ledger_data();
-    if (!data)
+    std::optional<LedgerData> ledger = _get_ledger_data();
+    if (!ledger)
         return;
     // The model computes each cell when the view paints it, so only the visible rows cost anything.
-    auto shared = std::make_shared<const LedgerData>(std::move(*data));
+    auto shared = std::make_shared<const LedgerData>(std::move(*ledger));
     const int rows = int(shared->transactions.size()) + 1;
     ledger_model->reset(rows, [shared](int row, int column) { return ledger_cell(*shared, row, column); });
     ledger_view->set_column_weights({2, 5, 2, 2, 2});
@@ -243,11 +241,12 @@ void LedgerFrame::show_ledger()
 
 void LedgerFrame::export_to_csv()
 {
-    const std::optional<LedgerData> data = _get_ledger_data();
-    if (!data)
+    const std::optional<LedgerData> ledger = _get_ledger_data();
+    if (!ledger)
         return;
-    const auto path = dialogs().save_file(nullptr, data->account_name + QStringLiteral(" 総勘定元帳をCSVエクスポート"),
-                                          QStringLiteral("csv"), csv_file_filters());
+    const auto path =
+        dialogs().save_file(nullptr, ledger->account_name + QStringLiteral(" 総勘定元帳をCSVエクスポート"),
+                            QStringLiteral("csv"), csv_file_filters());
     if (!path)
         return;
     const Status written =
@@ -256,7 +255,7 @@ void LedgerFrame::export_to_csv()
                                          QStringLiteral("CSVエクスポート"),
                                          QStringLiteral("CSVファイルを書き出しています...")},
                           // The worker reads the ledger where it lies: this handler waits until it is done.
-                          [&ledger = *data, target = *path] { return export_ledger_csv(target, ledger); });
+                          [&data = *ledger, target = *path] { return export_ledger_csv(target, data); });
     if (!written) {
         dialogs().error(this, QStringLiteral("エクスポートエラー"),
                         QStringLiteral("ファイルの書き込み中にエラーが発生しました: ") + written.error());

@@ -2,6 +2,7 @@
 
 #include "common/amount_format.h"
 #include "common/ui/background_task.h"
+#include "common/ui/date_field.h"
 #include "common/ui/date_picker_field.h"
 #include "common/ui/dialogs.h"
 #include "common/ui/grid_table.h"
@@ -118,18 +119,10 @@ std::vector<ReportRow> report_rows(const TrialBalanceData& data)
     return rows;
 }
 
-DatePickerField* make_date_field(const QString& accessible_name)
-{
-    auto* field = new DatePickerField;
-    field->setFont(theme::font_of_size(16));
-    field->set_accessible_name(accessible_name);
-    return field;
-}
-
 } // namespace
 
-TrialBalanceFrame::TrialBalanceFrame(QWidget* parent, QString db_path, BookId book_id)
-    : QWidget(parent), db_path(std::move(db_path)), book_id(book_id)
+TrialBalanceFrame::TrialBalanceFrame(QWidget* parent, QString database_path, BookId book)
+    : QWidget(parent), db_path(std::move(database_path)), book_id(book)
 {
     ScreenSkeleton skeleton(this, QStringLiteral("試算表"));
 
@@ -137,8 +130,8 @@ TrialBalanceFrame::TrialBalanceFrame(QWidget* parent, QString db_path, BookId bo
     auto* row = new QHBoxLayout(settings);
     row->setContentsMargins(0, 10, 0, 10);
     row->setSpacing(0);
-    start_date_entry = make_date_field(QStringLiteral("開始日"));
-    end_date_entry = make_date_field(QStringLiteral("終了日"));
+    start_date_entry = make_date_field(QStringLiteral("開始日"), theme::font_of_size(16));
+    end_date_entry = make_date_field(QStringLiteral("終了日"), theme::font_of_size(16));
     show_button = new QPushButton(QStringLiteral("作成"));
     row->addSpacing(10);
     row->addWidget(new QLabel(QStringLiteral("期間:")));
