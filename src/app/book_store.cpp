@@ -84,20 +84,7 @@ Status delete_book(const QString& db_path, qint64 book_id)
         SQLite::Database db = open_database(db_path);
         db.exec("PRAGMA foreign_keys = ON;");
         SQLite::Transaction transaction(db);
-        // The book's own monthly totals go first, so the triggers of the many line deletes
-        // find no row of theirs to keep (a line of another book's account still updates that
-        // account's row); then the lines by entry in one pass, then the book with its entries
-        // and accounts.
-        for (const char* sql : {
-                 "DELETE FROM account_month_totals WHERE account_id IN (SELECT id FROM accounts WHERE book_id = ?)",
-                 "DELETE FROM book_month_entries WHERE book_id = ?",
-                 "DELETE FROM journal_details WHERE entry_id IN (SELECT id FROM journal_entries WHERE book_id = ?)",
-                 "DELETE FROM books WHERE id = ?",
-             }) {
-            SQLite::Statement remove(db, sql);
-            remove.bind(1, static_cast<int64_t>(book_id));
-            remove.exec();
-        }
+        delete_book_rows(db, book_id);
         transaction.commit();
         return Status::ok();
     } catch (const std::exception& error) {
