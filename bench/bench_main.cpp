@@ -2,6 +2,7 @@
 
 #include "book_generator.h"
 #include "common/ui/theme.h"
+#include "storage/schema.h"
 
 #include <QApplication>
 #include <QDir>
@@ -51,7 +52,10 @@ QString bench_database(qint64 entries)
     if (folder.isEmpty())
         folder = QStringLiteral("bench-data");
     QDir().mkpath(folder);
-    const QString path = QDir(folder).absoluteFilePath(QStringLiteral("book-%1.db").arg(entries));
+    // The layout version is in the name, so a book cached by an older build (without the
+    // tables of today's layout) is never measured.
+    const QString path =
+        QDir(folder).absoluteFilePath(QStringLiteral("book-%1-v%2.db").arg(entries).arg(SCHEMA_VERSION));
     if (!QFileInfo::exists(path)) {
         QElapsedTimer timer;
         timer.start();

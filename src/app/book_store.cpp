@@ -74,9 +74,7 @@ Status delete_book(const QString& db_path, qint64 book_id)
         SQLite::Database db = open_database(db_path);
         db.exec("PRAGMA foreign_keys = ON;");
         SQLite::Transaction transaction(db);
-        SQLite::Statement remove(db, "DELETE FROM books WHERE id = ?");
-        remove.bind(1, static_cast<int64_t>(book_id));
-        remove.exec();
+        delete_book_rows(db, book_id);
         transaction.commit();
         return Status::ok();
     });

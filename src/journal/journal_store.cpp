@@ -6,6 +6,7 @@
 #include "common/integer_text.h"
 #include "storage/book_setup.h"
 #include "storage/connection.h"
+#include "storage/month_totals.h"
 
 #include <QDate>
 #include <QHash>
@@ -14,9 +15,45 @@
 
 namespace {
 
-// The page is chosen on journal_entries(book_id, entry_date, id) alone; the EXISTS keeps
-// entries whose lines all lack an account off the page, as an inner join would.
+// The count comes from the monthly entry counts, which triggers keep exact (a database
+// without them counts its entries).
+qint64 count_on(SQLite::Database& db, const BookId& book_id)
+{
+    SQLite::Statement count(db, has_month_totals(db)
+                                    ? "SELECT COALESCE(SUM(entries), 0) FROM book_month_entries WHERE book_id = ?"
+                                    : "SELECT COUNT(*) FROM journal_entries WHERE book_id = ?");
+    bind_book(count, 1, book_id);
+    count.executeStep();
+    return count.getColumn(0).getInt64();
+}
+
+// The month (first seven characters of the date text) where the listed entry at `offset`
+// (newest first) stands, with the number of listed entries in later months, and the next
+// later month with listed entries (absent for the newest), from the monthly counts.
+const char* const page_month_sql = R"(
+SELECT month, skipped, LAG(month) OVER (ORDER BY month DESC)
+FROM (
+  SELECT month, listed, SUM(listed) OVER (ORDER BY month DESC ROWS UNBOUNDED PRECEDING) - listed AS skipped
+  FROM book_month_entries
+  WHERE book_id = ? AND listed > 0
+)
+WHERE skipped <= ?
+ORDER BY month ASC
+LIMIT 1)";
+
+// The page is chosen on journal_entries(book_id, entry_date, id) alone, from the dates
+// before the next later month on; the EXISTS keeps entries whose lines all lack an account
+// off the page, as an inner join would. A date whose month text sorts before another
+// month's sorts before every date of that month, so the walk starts inside the page's month.
 const char* const page_entries_sql = R"(
+SELECT e.id, e.entry_date, e.description
+FROM journal_entries e
+WHERE e.book_id = ? AND e.entry_date < ?
+  AND EXISTS (SELECT 1 FROM journal_details d JOIN accounts a ON a.id = d.account_id WHERE d.entry_id = e.id)
+ORDER BY e.entry_date DESC, e.id DESC
+LIMIT ? OFFSET ?)";
+
+const char* const newest_page_entries_sql = R"(
 SELECT e.id, e.entry_date, e.description
 FROM journal_entries e
 WHERE e.book_id = ?
@@ -24,13 +61,38 @@ WHERE e.book_id = ?
 ORDER BY e.entry_date DESC, e.id DESC
 LIMIT ? OFFSET ?)";
 
+// Binds a value as read, keeping its kind (a month key is text, or a blob in an imported book).
+void bind_as_read(SQLite::Statement& statement, int index, const SQLite::Column& column)
+{
+    if (column.isBlob())
+        statement.bind(index, column.getBlob(), column.getBytes());
+    else
+        statement.bind(index, column.getString());
+}
+
 QList<JournalListEntry> page_on(SQLite::Database& db, const BookId& book_id, qint64 offset, int limit)
 {
     QList<JournalListEntry> entries;
-    SQLite::Statement page(db, page_entries_sql);
-    bind_book(page, 1, book_id);
-    page.bind(2, static_cast<int64_t>(limit));
-    page.bind(3, static_cast<int64_t>(offset));
+    // Without the monthly counts the walk starts at the newest entry.
+    qint64 skipped = 0;
+    bool newest = true;
+    std::optional<SQLite::Statement> month;
+    if (has_month_totals(db)) {
+        month.emplace(db, page_month_sql);
+        bind_book(*month, 1, book_id);
+        month->bind(2, static_cast<int64_t>(offset));
+        if (!month->executeStep())
+            return entries;
+        skipped = month->getColumn(1).getInt64();
+        newest = month->getColumn(2).isNull();
+    }
+    SQLite::Statement page(db, newest ? newest_page_entries_sql : page_entries_sql);
+    int index = 1;
+    bind_book(page, index++, book_id);
+    if (!newest)
+        bind_as_read(page, index++, month->getColumn(2));
+    page.bind(index++, static_cast<int64_t>(limit));
+    page.bind(index++, static_cast<int64_t>(offset - skipped));
     QHash<qint64, qsizetype> position;
     while (page.executeStep()) {
         JournalListEntry entry;
@@ -175,7 +237,7 @@ Result<qint64> count_journal_entries(const QString& db_path, const BookId& book_
 {
     return guarded([&]() -> Result<qint64> {
         SQLite::Database db = open_database(db_path);
-        return Result<qint64>::ok(count_book_entries(db, book_id));
+        return Result<qint64>::ok(count_on(db, book_id));
     });
 }
 
@@ -195,7 +257,7 @@ JournalPage read_journal_page(const QString& db_path, const BookId& book_id, qin
     items_per_page = qMax(1, items_per_page);
     try {
         SQLite::Database db = open_database(db_path);
-        const qint64 count = count_book_entries(db, book_id);
+        const qint64 count = count_on(db, book_id);
         result.entry_count = count;
         if (count == 0) {
             result.page = 1;

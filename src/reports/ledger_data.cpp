@@ -2,6 +2,7 @@
 
 #include "common/account_label.h"
 #include "common/category.h"
+#include "reports/month_sums.h"
 #include "storage/connection.h"
 
 #include <QtNumeric>
@@ -94,15 +95,22 @@ LedgerResult read_ledger_data(const QString& db_path, const BookId& book_id, con
 
         qint64 debit_sum = 0;
         qint64 credit_sum = 0;
-        SQLite::Statement opening(db, OPENING_SQL);
-        opening.bind(1, account_id);
-        opening.bind(2, utf8(start_date));
-        while (opening.executeStep()) {
-            const QString type = text_of(opening.getColumn(0));
-            if (type == DEBIT)
-                debit_sum = opening.getColumn(1).getInt64();
-            else if (type == CREDIT)
-                credit_sum = opening.getColumn(1).getInt64();
+        // Whole months before the period come from the monthly totals; when they cannot
+        // vouch for the figures SUM() would give, the lines are summed as before.
+        if (const std::optional<SideSums> before = account_sums_before(db, account_id, utf8(start_date))) {
+            debit_sum = before->debit;
+            credit_sum = before->credit;
+        } else {
+            SQLite::Statement opening(db, OPENING_SQL);
+            opening.bind(1, account_id);
+            opening.bind(2, utf8(start_date));
+            while (opening.executeStep()) {
+                const QString type = text_of(opening.getColumn(0));
+                if (type == DEBIT)
+                    debit_sum = opening.getColumn(1).getInt64();
+                else if (type == CREDIT)
+                    credit_sum = opening.getColumn(1).getInt64();
+            }
         }
         if (!balance_for(data.is_debit_balance_account, debit_sum, credit_sum, &data.opening_balance))
             return failed(LedgerFailure::Overflow);

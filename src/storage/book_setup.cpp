@@ -30,6 +30,20 @@ qint64 insert_book_with_default_chart(SQLite::Database& db, const QString& name)
     return book_id;
 }
 
+void delete_book_rows(SQLite::Database& db, qint64 book_id)
+{
+    for (const char* sql : {
+             "DELETE FROM account_month_totals WHERE account_id IN (SELECT id FROM accounts WHERE book_id = ?)",
+             "DELETE FROM book_month_entries WHERE book_id = ?",
+             "DELETE FROM journal_details WHERE entry_id IN (SELECT id FROM journal_entries WHERE book_id = ?)",
+             "DELETE FROM books WHERE id = ?",
+         }) {
+        SQLite::Statement remove(db, sql);
+        remove.bind(1, static_cast<int64_t>(book_id));
+        remove.exec();
+    }
+}
+
 bool book_gone(SQLite::Database& db, const BookId& book_id)
 {
     if (!book_id)

@@ -15,6 +15,13 @@ void apply_default_chart(SQLite::Database& db, qint64 book_id);
 // Commits nothing.
 qint64 insert_book_with_default_chart(SQLite::Database& db, const QString& name);
 
+// Deletes the book `book_id` with its accounts, entries, lines and monthly totals. The
+// book's own totals go first, so the triggers of the many line deletes find no row of theirs
+// to keep (a line of another book's account still updates that account's row); then the
+// lines by entry in one pass, then the book, whose cascades take the rest. Needs foreign
+// keys on; commits nothing.
+void delete_book_rows(SQLite::Database& db, qint64 book_id);
+
 // Whether the book `book_id` no longer exists: another copy of the program may have deleted
 // it, or replaced it by opening a book file, while a screen of it stood open. Writes ask
 // this inside their transaction. An absent id is left to the write itself (false).

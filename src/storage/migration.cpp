@@ -1,6 +1,7 @@
 #include "storage/migration.h"
 
 #include "storage/connection.h"
+#include "storage/month_totals.h"
 #include "storage/schema.h"
 
 #include <QFile>
@@ -19,10 +20,18 @@ void add_indexes(SQLite::Database& db)
     create_application_indexes(db);
 }
 
+// 1 -> 2: the monthly totals the reports read, filled from the lines already stored.
+void add_month_totals(SQLite::Database& db)
+{
+    create_month_totals(db);
+    fill_month_totals(db);
+}
+
 // migration_steps[v] takes a database from version v to v + 1. A new version adds its
 // step here together with raising SCHEMA_VERSION.
 constexpr MigrationStep migration_steps[] = {
     add_indexes,
+    add_month_totals,
 };
 static_assert(std::size(migration_steps) == SCHEMA_VERSION, "one migration step per schema version");
 

@@ -1,5 +1,7 @@
 #include "storage/schema.h"
 
+#include "storage/month_totals.h"
+
 #include <string>
 
 namespace {
@@ -80,6 +82,7 @@ void create_application_schema(SQLite::Database& db)
     db.exec(details_table(true));
     db.exec(users_table);
     create_application_indexes(db);
+    create_month_totals(db);
     set_schema_version(db);
 }
 

@@ -5,7 +5,12 @@
 
 #include <QTest>
 
+#include <QtNumeric>
+
+#include <map>
+#include <optional>
 #include <stdexcept>
+#include <utility>
 
 namespace {
 
@@ -59,17 +64,136 @@ SQLite::Database TempBook::open() const
     return SQLite::Database(path.toStdString(), SQLite::OPEN_READWRITE, 5000);
 }
 
+QString month_totals_mismatch(const QString& path)
+{
+    struct Row {
+        qint64 lines = 0;
+        qint64 other = 0;
+        qint64 inexact = 0;
+        std::optional<qint64> sums[4] = {0, 0, 0, 0}; // debit up/down, credit up/down; absent: beyond 64 bits
+    };
+    using Key = std::pair<qint64, QString>;
+    QStringList differences;
+    try {
+        SQLite::Database db(path.toStdString(), SQLite::OPEN_READONLY);
+        if (!db.tableExists("account_month_totals"))
+            return {};
+        std::map<Key, Row> scanned;
+        SQLite::Statement lines(db, "SELECT jd.account_id, quote(substr(je.entry_date, 1, 7)), "
+                                    "CASE WHEN jd.type = 'debit' THEN 0 WHEN jd.type = 'credit' THEN 2 ELSE -1 END, "
+                                    "typeof(jd.amount) = 'integer', jd.amount "
+                                    "FROM journal_details jd JOIN journal_entries je ON je.id = jd.entry_id");
+        while (lines.executeStep()) {
+            Row& row = scanned[{lines.getColumn(0).getInt64(), QString::fromStdString(lines.getColumn(1).getString())}];
+            ++row.lines;
+            const int side = lines.getColumn(2).getInt();
+            if (side < 0) {
+                ++row.other;
+                continue;
+            }
+            if (lines.getColumn(3).getInt() == 0) {
+                ++row.inexact;
+                continue;
+            }
+            const qint64 amount = lines.getColumn(4).getInt64();
+            std::optional<qint64>& sum = row.sums[side + (amount < 0 ? 1 : 0)];
+            if (amount != 0 && sum && qAddOverflow(*sum, amount, &*sum))
+                sum.reset();
+        }
+        std::map<Key, Row> stored;
+        SQLite::Statement totals(db, "SELECT account_id, quote(month), lines, other_lines, inexact_lines, debit_up, "
+                                     "debit_down, credit_up, credit_down FROM account_month_totals");
+        while (totals.executeStep()) {
+            const Key key{totals.getColumn(0).getInt64(), QString::fromStdString(totals.getColumn(1).getString())};
+            Row row{totals.getColumn(2).getInt64(), totals.getColumn(3).getInt64(), totals.getColumn(4).getInt64()};
+            for (int i = 0; i < 4; ++i) {
+                const SQLite::Column column = totals.getColumn(5 + i);
+                row.sums[i] = column.isNull() ? std::nullopt : std::optional<qint64>(column.getInt64());
+            }
+            if (row.lines == 0) {
+                if (row.other != 0 || row.inexact != 0 || row.sums[0] != 0 || row.sums[1] != 0 || row.sums[2] != 0
+                    || row.sums[3] != 0)
+                    differences.append(QStringLiteral("empty row %1 %2 holds figures").arg(key.first).arg(key.second));
+                continue;
+            }
+            stored.emplace(key, row);
+        }
+        for (const auto& [key, row] : scanned) {
+            const QString name = QStringLiteral("%1 %2").arg(key.first).arg(key.second);
+            const auto found = stored.find(key);
+            if (found == stored.end()) {
+                differences.append(QStringLiteral("%1 missing").arg(name));
+                continue;
+            }
+            const Row& held = found->second;
+            if (held.lines != row.lines || held.other != row.other || held.inexact != row.inexact)
+                differences.append(QStringLiteral("%1 counts %2/%3/%4, lines give %5/%6/%7")
+                                       .arg(name)
+                                       .arg(held.lines)
+                                       .arg(held.other)
+                                       .arg(held.inexact)
+                                       .arg(row.lines)
+                                       .arg(row.other)
+                                       .arg(row.inexact));
+            for (int i = 0; i < 4; ++i) {
+                if (held.sums[i] && held.sums[i] != row.sums[i])
+                    differences.append(QStringLiteral("%1 sum %2 is %3, lines give %4")
+                                           .arg(name)
+                                           .arg(i)
+                                           .arg(*held.sums[i])
+                                           .arg(row.sums[i] ? QString::number(*row.sums[i]) : QStringLiteral("NULL")));
+            }
+            stored.erase(found);
+        }
+        for (const auto& [key, row] : stored)
+            differences.append(QStringLiteral("%1 %2 has no lines").arg(key.first).arg(key.second));
+
+        std::map<Key, std::pair<qint64, qint64>> entries;
+        SQLite::Statement counted(db, "SELECT e.book_id, quote(substr(e.entry_date, 1, 7)), COUNT(*), "
+                                      "SUM(EXISTS (SELECT 1 FROM journal_details d JOIN accounts a "
+                                      "ON a.id = d.account_id WHERE d.entry_id = e.id)) "
+                                      "FROM journal_entries e GROUP BY 1, 2 UNION ALL "
+                                      "SELECT book_id, quote(month), -entries, -listed FROM book_month_entries");
+        while (counted.executeStep()) {
+            auto& difference =
+                entries[{counted.getColumn(0).getInt64(), QString::fromStdString(counted.getColumn(1).getString())}];
+            difference.first += counted.getColumn(2).getInt64();
+            difference.second += counted.getColumn(3).getInt64();
+        }
+        for (const auto& [key, difference] : entries)
+            if (difference.first != 0 || difference.second != 0)
+                differences.append(QStringLiteral("book %1 month %2 counts %3 entries and %4 listed too few")
+                                       .arg(key.first)
+                                       .arg(key.second)
+                                       .arg(difference.first)
+                                       .arg(difference.second));
+    } catch (const std::exception&) {
+        return {}; // a test that broke the database on purpose
+    }
+    return differences.join(u'\n');
+}
+
+void TempBook::check_month_totals() const
+{
+    const QString mismatch = month_totals_mismatch(path);
+    QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+}
+
 void TempBook::exec(const QString& sql, const QVariantList& params) const
 {
-    SQLite::Database db = open();
-    SQLite::Statement statement(db, sql.toStdString());
-    bind_all(statement, params);
-    while (statement.executeStep()) {
+    {
+        SQLite::Database db = open();
+        SQLite::Statement statement(db, sql.toStdString());
+        bind_all(statement, params);
+        while (statement.executeStep()) {
+        }
     }
+    check_month_totals();
 }
 
 QVariant TempBook::value(const QString& sql, const QVariantList& params) const
 {
+    check_month_totals();
     SQLite::Database db = open();
     SQLite::Statement statement(db, sql.toStdString());
     bind_all(statement, params);
@@ -102,6 +226,7 @@ QList<QStringList> query_rows(const QString& path, const QString& sql, const QVa
 
 QList<QStringList> TempBook::rows(const QString& sql, const QVariantList& params) const
 {
+    check_month_totals();
     return query_rows(path, sql, params);
 }
 
@@ -160,6 +285,7 @@ qint64 TempBook::add_entry(qint64 book_id, const QString& date, const std::optio
         line.reset();
     }
     transaction.commit();
+    check_month_totals();
     return entry_id;
 }
 

@@ -22,6 +22,12 @@ struct TestLine {
 // written as "<NULL>". Parameters as for TempBook::exec.
 QList<QStringList> query_rows(const QString& path, const QString& sql, const QVariantList& params = {});
 
+// How the monthly totals of the database at `path` differ from a full scan of its lines and
+// entries, one line per difference; empty when they agree (or the database has no totals).
+// A sum held as NULL ("too large to hold") passes whatever the lines add up to; a sum the
+// lines cannot hold must be NULL.
+QString month_totals_mismatch(const QString& path);
+
 // Writes at `path` an application database of layout version 0, as the program made them
 // before it kept a version: the five tables as they are today, no indexes, user_version 0,
 // the book "農業メイン帳簿" (id 1) with the accounts 101 現金, 102 普通預金, 401 農産物売上
@@ -42,6 +48,11 @@ public:
     QString file_in_dir(const QString& name) const { return m_dir.filePath(name); }
 
     SQLite::Database open() const;
+
+    // Every write below ends, and every read (which follows the program's writes) starts,
+    // with a check of the monthly totals against a full scan (month_totals_mismatch), failing
+    // the test on a difference.
+    void check_month_totals() const;
 
     // Runs SQL with positional parameters (QVariant null, int, qint64, QString, double).
     void exec(const QString& sql, const QVariantList& params = {}) const;

@@ -1,0 +1,131 @@
+#include "reports/month_sums.h"
+
+#include "storage/month_totals.h"
+
+#include <SQLiteCpp/Statement.h>
+
+#include <QtNumeric>
+
+namespace {
+
+// Sums kept apart by sign: every partial sum of the lines, in any order, lies between the
+// sum of the negative and the sum of the positive amounts, so when both fit, SUM() over the
+// lines never overflows and gives their total.
+struct BoundedSums {
+    qint64 debit_up = 0;
+    qint64 debit_down = 0;
+    qint64 credit_up = 0;
+    qint64 credit_down = 0;
+
+    // Adds one stored value (NULL: too large to hold); false when the figure is not exact.
+    static bool add(qint64& sum, const SQLite::Column& value)
+    {
+        return !value.isNull() && !qAddOverflow(sum, qint64(value.getInt64()), &sum);
+    }
+
+    bool add_row(const SQLite::Statement& row, int first)
+    {
+        return add(debit_up, row.getColumn(first)) && add(debit_down, row.getColumn(first + 1))
+               && add(credit_up, row.getColumn(first + 2)) && add(credit_down, row.getColumn(first + 3));
+    }
+
+    // side 1 debit, 2 credit.
+    bool add_line(int side, qint64 amount)
+    {
+        qint64& sum = side == 1 ? (amount > 0 ? debit_up : debit_down) : (amount > 0 ? credit_up : credit_down);
+        return !qAddOverflow(sum, amount, &sum);
+    }
+
+    SideSums sums() const { return {debit_up + debit_down, credit_up + credit_down}; }
+};
+
+// The lines of the days of `bound`'s month up to the bound: the entries of each book that
+// has entries in that month, from the entries' date index, then their lines. CROSS JOIN keeps
+// that order, and the unary "+" keeps the lines' account index out of it.
+const char* const BOOK_DAYS_SQL = R"(
+SELECT jd.account_id, CASE WHEN jd.type = 'debit' THEN 1 WHEN jd.type = 'credit' THEN 2 ELSE 0 END,
+  typeof(jd.amount) = 'integer', jd.amount
+FROM book_month_entries m
+CROSS JOIN journal_entries je
+CROSS JOIN journal_details jd
+WHERE m.month = substr(?1, 1, 7) AND m.entries > 0
+  AND je.book_id = m.book_id AND je.entry_date >= m.month AND je.entry_date <= ?1
+  AND jd.entry_id = je.id AND +jd.account_id IN (SELECT id FROM accounts WHERE book_id = ?2))";
+
+const char* const ACCOUNT_DAYS_SQL = R"(
+SELECT CASE WHEN jd.type = 'debit' THEN 1 WHEN jd.type = 'credit' THEN 2 ELSE 0 END,
+  typeof(jd.amount) = 'integer', jd.amount
+FROM book_month_entries m
+CROSS JOIN journal_entries je
+CROSS JOIN journal_details jd
+WHERE m.month = substr(?1, 1, 7) AND m.entries > 0
+  AND je.book_id = m.book_id AND je.entry_date >= m.month AND je.entry_date < ?1
+  AND jd.entry_id = je.id AND +jd.account_id = ?2)";
+
+} // namespace
+
+std::optional<std::unordered_map<int64_t, SideSums>> book_sums_through(SQLite::Database& db, int64_t book_id,
+                                                                       const std::string& end_date)
+{
+    if (!has_month_totals(db))
+        return std::nullopt;
+    std::unordered_map<int64_t, BoundedSums> bounded;
+    SQLite::Statement months(db, R"(
+SELECT t.account_id, t.inexact_lines, t.debit_up, t.debit_down, t.credit_up, t.credit_down
+FROM accounts a
+JOIN account_month_totals t ON t.account_id = a.id
+WHERE a.book_id = ? AND t.month < substr(?, 1, 7) AND t.lines > 0)");
+    months.bind(1, book_id);
+    months.bind(2, end_date);
+    while (months.executeStep()) {
+        if (months.getColumn(1).getInt64() != 0 || !bounded[months.getColumn(0).getInt64()].add_row(months, 2))
+            return std::nullopt;
+    }
+
+    SQLite::Statement days(db, BOOK_DAYS_SQL);
+    days.bind(1, end_date);
+    days.bind(2, book_id);
+    while (days.executeStep()) {
+        const int side = days.getColumn(1).getInt();
+        if (side == 0)
+            continue; // SUM(CASE ...) of either side leaves it out
+        if (days.getColumn(2).getInt() == 0)
+            return std::nullopt;
+        if (!bounded[days.getColumn(0).getInt64()].add_line(side, days.getColumn(3).getInt64()))
+            return std::nullopt;
+    }
+
+    std::unordered_map<int64_t, SideSums> sums;
+    for (const auto& [account_id, account_sums] : bounded)
+        sums.emplace(account_id, account_sums.sums());
+    return sums;
+}
+
+std::optional<SideSums> account_sums_before(SQLite::Database& db, int64_t account_id, const std::string& start_date)
+{
+    if (!has_month_totals(db))
+        return std::nullopt;
+    BoundedSums bounded;
+    SQLite::Statement months(db, R"(
+SELECT other_lines + inexact_lines, debit_up, debit_down, credit_up, credit_down
+FROM account_month_totals
+WHERE account_id = ? AND month < substr(?, 1, 7) AND lines > 0)");
+    months.bind(1, account_id);
+    months.bind(2, start_date);
+    while (months.executeStep()) {
+        if (months.getColumn(0).getInt64() != 0 || !bounded.add_row(months, 1))
+            return std::nullopt;
+    }
+
+    SQLite::Statement days(db, ACCOUNT_DAYS_SQL);
+    days.bind(1, start_date);
+    days.bind(2, account_id);
+    while (days.executeStep()) {
+        const int side = days.getColumn(0).getInt();
+        if (side == 0 || days.getColumn(1).getInt() == 0)
+            return std::nullopt;
+        if (!bounded.add_line(side, days.getColumn(2).getInt64()))
+            return std::nullopt;
+    }
+    return bounded.sums();
+}
