@@ -1,6 +1,7 @@
 #include "bookfile/book_file_export.h"
 
 #include "bookfile/book_file_values.h"
+#include "statements/statement_book_file.h"
 #include "storage/connection.h"
 #include "storage/schema.h"
 
@@ -138,6 +139,7 @@ void write_book(SQLite::Database& file, SQLite::Database& app, const BookId& boo
         writer.add_line(account->second, entries.getColumn(4), entries.getColumn(5));
     }
     writer.finish();
+    export_statement_tables(file, app, book_id, account_id_map);
     transaction.commit();
     ticker.finish();
 }

@@ -1,5 +1,7 @@
 #include "storage/schema.h"
 
+#include "statements/statement_schema.h"
+
 #include <string>
 
 namespace {
@@ -80,6 +82,7 @@ void create_application_schema(SQLite::Database& db)
     db.exec(details_table(true));
     db.exec(users_table);
     create_application_indexes(db);
+    create_statement_tables(db);
     set_schema_version(db);
 }
 
@@ -94,5 +97,6 @@ void create_book_file_schema(SQLite::Database& db)
     for (const char* sql : shared_tables)
         db.exec(sql);
     db.exec(details_table(false));
+    create_statement_tables(db, false);
     set_schema_version(db);
 }

@@ -85,7 +85,13 @@ private slots:
 
         QCOMPARE(book.rows("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' "
                            "ORDER BY rowid"),
-                 (QList<QStringList>{{"books"}, {"accounts"}, {"journal_entries"}, {"journal_details"}, {"users"}}));
+                 (QList<QStringList>{{"books"},
+                                     {"accounts"},
+                                     {"journal_entries"},
+                                     {"journal_details"},
+                                     {"users"},
+                                     {"statement_lines"},
+                                     {"statement_deductions"}}));
         QCOMPARE(
             book.rows("SELECT \"table\", \"from\", \"to\", on_delete FROM pragma_foreign_key_list('journal_details') "
                       "ORDER BY \"from\""),

@@ -89,7 +89,8 @@ QProgressDialog* visible_progress_dialog()
     return nullptr;
 }
 
-const QString update_line_start = QString::fromUtf8("データベースを形式 0 から 1 に更新しました。更新前のファイル: ");
+const QString update_line_start =
+    QString::fromUtf8("データベースを形式 0 から %1 に更新しました。更新前のファイル: ").arg(SCHEMA_VERSION);
 
 } // namespace
 
@@ -133,7 +134,7 @@ private slots:
         const QString copy = folder.file(copy_name);
         QCOMPARE(console.lines(), QStringList{update_line_start + copy});
 
-        QCOMPARE(user_version(folder.database()), QStringLiteral("1"));
+        QCOMPARE(user_version(folder.database()), QString::number(SCHEMA_VERSION));
         QCOMPARE(index_names(folder.database()),
                  (QStringList{"idx_journal_details_account_id", "idx_journal_details_entry_id",
                               "idx_journal_entries_book_date"}));
@@ -173,7 +174,7 @@ private slots:
     {
         DataFolder folder;
         write_version_0_database(folder.database());
-        exec_on(folder.database(), "PRAGMA user_version = 2");
+        exec_on(folder.database(), ("PRAGMA user_version = " + QByteArray::number(SCHEMA_VERSION + 1)).constData());
         const QByteArray before = bytes_of(folder.database());
 
         FakeDialogs fake;
@@ -181,7 +182,8 @@ private slots:
         QVERIFY(!prepare_storage());
         QCOMPARE(fake.summary(),
                  QStringList{QString::fromUtf8("error|起動エラー|このデータベースは新しい版のTeverinで作成された"
-                                               "ため開けません（形式 2）: ")
+                                               "ため開けません（形式 %1）: ")
+                                 .arg(SCHEMA_VERSION + 1)
                              + folder.database()});
         QCOMPARE(bytes_of(folder.database()), before);
         QCOMPARE(console.lines(), QStringList{});
@@ -267,7 +269,7 @@ private slots:
         QVERIFY2(migrated, qPrintable(migrated.error()));
         QCOMPARE(seen, QString::fromUtf8("データベースの更新|データベースを更新しています..."));
         QCOMPARE(visible_progress_dialog(), nullptr);
-        QCOMPARE(user_version(folder.database()), QStringLiteral("1"));
+        QCOMPARE(user_version(folder.database()), QString::number(SCHEMA_VERSION));
         QCOMPARE(migrated->copy_path, folder.file("accounting.db.v0.bak"));
     }
 
