@@ -194,3 +194,17 @@ Result<QStringList> add_missing_form_accounts(const QString& db_path, const Book
         return Added::fail(error_text(error));
     }
 }
+
+Result<QString> read_book_name(const QString& db_path, const BookId& book_id)
+{
+    if (!book_id)
+        return Result<QString>::ok({});
+    try {
+        SQLite::Database db = open_database(db_path);
+        SQLite::Statement query(db, "SELECT name FROM books WHERE id = ?");
+        query.bind(1, static_cast<int64_t>(*book_id));
+        return Result<QString>::ok(query.executeStep() ? text_of(query.getColumn(0)) : QString());
+    } catch (const std::exception& error) {
+        return Result<QString>::fail(error_text(error));
+    }
+}

@@ -48,3 +48,6 @@ const std::vector<FormAccount>& missing_form_accounts();
 // have yet, mapped to its line, with its preferred code or the next free code above it.
 // Returns the labels of the accounts added (empty: nothing was missing).
 Result<QStringList> add_missing_form_accounts(const QString& db_path, const BookId& book_id);
+
+// The name of the book, or an empty text when it is gone.
+Result<QString> read_book_name(const QString& db_path, const BookId& book_id);

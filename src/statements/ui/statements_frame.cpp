@@ -1,0 +1,308 @@
+#include "statements/ui/statements_frame.h"
+
+#include "common/amount_format.h"
+#include "common/ui/dialogs.h"
+#include "common/ui/grid_table.h"
+#include "common/ui/screen_skeleton.h"
+#include "common/ui/theme.h"
+#include "statements/statement_csv.h"
+#include "statements/statement_store.h"
+#include "statements/ui/statement_pdf.h"
+
+#include <QComboBox>
+#include <QDate>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <memory>
+
+namespace {
+
+GridCell cell(const QString& text, Qt::Alignment alignment, bool bold = false, const QColor& background = {})
+{
+    GridCell result;
+    result.text = text;
+    result.alignment = alignment | Qt::AlignVCenter;
+    result.bold = bold;
+    result.background = background;
+    return result;
+}
+
+QString figure(const std::optional<qint64>& amount)
+{
+    return amount ? comma_grouped(*amount) : QString();
+}
+
+QString yen(qint64 amount)
+{
+    return comma_grouped(amount) + QStringLiteral("円");
+}
+
+QPushButton* button(const QString& text)
+{
+    auto* result = new QPushButton(text);
+    result->setAccessibleName(text);
+    return result;
+}
+
+} // namespace
+
+StatementsFrame::StatementsFrame(QWidget* parent, QString db_path, BookId book_id)
+    : QWidget(parent), db_path(std::move(db_path)), book_id(book_id)
+{
+    ScreenSkeleton skeleton(this, QStringLiteral("決算書"));
+
+    QWidget* settings = skeleton.add_settings_frame(1);
+    auto* rows = new QVBoxLayout(settings);
+    rows->setContentsMargins(10, 10, 10, 10);
+    auto* row = new QHBoxLayout;
+    rows->addLayout(row);
+    year_combo = new QComboBox;
+    year_combo->setAccessibleName(QStringLiteral("年分"));
+    deduction_combo = new QComboBox;
+    deduction_combo->setAccessibleName(QStringLiteral("青色申告特別控除額"));
+    for (qint64 amount : deduction_choices())
+        deduction_combo->addItem(QStringLiteral("%1万円").arg(amount / 10000), amount);
+    csv_button = button(QStringLiteral("CSV出力..."));
+    pdf_button = button(QStringLiteral("PDF出力..."));
+    print_button = button(QStringLiteral("印刷..."));
+    row->addWidget(new QLabel(QStringLiteral("年分:")));
+    row->addWidget(year_combo);
+    row->addSpacing(20);
+    row->addWidget(new QLabel(QStringLiteral("青色申告特別控除:")));
+    row->addWidget(deduction_combo);
+    row->addSpacing(20);
+    row->addWidget(csv_button);
+    row->addWidget(pdf_button);
+    row->addWidget(print_button);
+    row->addStretch(1);
+
+    warning_label = new QLabel;
+    warning_label->setWordWrap(true);
+    warning_label->setStyleSheet(QStringLiteral("color: red;"));
+    warning_label->setAccessibleName(QStringLiteral("決算書の警告"));
+    note_label = new QLabel;
+    note_label->setWordWrap(true);
+    rows->addWidget(warning_label);
+    rows->addWidget(note_label);
+
+    auto* tables = new QWidget;
+    auto* tables_row = new QHBoxLayout(tables);
+    tables_row->setContentsMargins(20, 10, 20, 10);
+    income_model =
+        new GridTableModel({QStringLiteral("番号"), QStringLiteral("損益計算書"), QStringLiteral("金額")}, this);
+    income_view = new GridTableView;
+    income_view->setModel(income_model);
+    income_view->setAccessibleName(QStringLiteral("損益計算書"));
+    balance_model =
+        new GridTableModel({QStringLiteral("資産の部"), QStringLiteral("期首"), QStringLiteral("期末"),
+                            QStringLiteral("負債・資本の部"), QStringLiteral("期首"), QStringLiteral("期末")},
+                           this);
+    balance_view = new GridTableView;
+    balance_view->setModel(balance_model);
+    balance_view->setAccessibleName(QStringLiteral("貸借対照表"));
+    tables_row->addWidget(income_view, 4);
+    tables_row->addWidget(balance_view, 6);
+    skeleton.grid()->addWidget(tables, 2, 0);
+    skeleton.grid()->setRowStretch(2, 1);
+
+    fill_years();
+    connect(year_combo, &QComboBox::currentIndexChanged, this, [this] {
+        if (!m_filling)
+            refresh_statement();
+    });
+    connect(deduction_combo, &QComboBox::currentIndexChanged, this, &StatementsFrame::deduction_chosen);
+    connect(csv_button, &QPushButton::clicked, this, &StatementsFrame::export_csv);
+    connect(pdf_button, &QPushButton::clicked, this, &StatementsFrame::export_pdf);
+    connect(print_button, &QPushButton::clicked, this, &StatementsFrame::print_statement);
+    refresh_statement();
+}
+
+QString StatementsFrame::book_name() const
+{
+    const Result<QString> name = read_book_name(db_path, book_id);
+    return name ? name.value() : QString();
+}
+
+int StatementsFrame::year() const
+{
+    return year_combo->currentData().toInt();
+}
+
+void StatementsFrame::fill_years()
+{
+    const int current = QDate::currentDate().year();
+    const Result<std::vector<int>> years = read_statement_years(db_path, book_id, current);
+    m_filling = true;
+    year_combo->clear();
+    for (int year : years ? years.value() : std::vector<int>{current})
+        year_combo->addItem(QStringLiteral("%1年分").arg(year), year);
+    // The latest year that has ended is the one a return is made for; else the current one.
+    int chosen = year_combo->findData(current - 1);
+    if (chosen < 0)
+        chosen = year_combo->findData(current);
+    year_combo->setCurrentIndex(chosen);
+    m_filling = false;
+    if (!years)
+        dialogs().error(this, QStringLiteral("データベースエラー"),
+                        QStringLiteral("決算書の作成に失敗しました: ") + years.error());
+}
+
+void StatementsFrame::refresh_statement()
+{
+    m_data.reset();
+    const StatementResult result = read_statement(db_path, book_id, year());
+    if (!result.data) {
+        show_statement();
+        if (result.failure == StatementFailure::Overflow)
+            dialogs().error(this, QStringLiteral("エラー"), statement_overflow_text());
+        else
+            dialogs().error(this, QStringLiteral("データベースエラー"),
+                            QStringLiteral("決算書の作成に失敗しました: ") + result.error);
+        return;
+    }
+    m_data = result.data;
+    show_statement();
+}
+
+void StatementsFrame::deduction_chosen(int index)
+{
+    if (m_filling || index < 0)
+        return;
+    const Status saved = save_deduction(db_path, book_id, year(), deduction_combo->itemData(index).toLongLong());
+    if (!saved) {
+        dialogs().error(this, QStringLiteral("データベースエラー"),
+                        QStringLiteral("青色申告特別控除額を保存できませんでした: ") + saved.error());
+        return;
+    }
+    refresh_statement();
+}
+
+void StatementsFrame::show_statement()
+{
+    const bool shown = m_data.has_value();
+    csv_button->setEnabled(shown);
+    pdf_button->setEnabled(shown);
+    print_button->setEnabled(shown);
+    if (!shown) {
+        income_model->reset(0, [](int, int) { return GridCell{}; });
+        balance_model->reset(0, [](int, int) { return GridCell{}; });
+        warning_label->clear();
+        note_label->clear();
+        return;
+    }
+    const auto data = std::make_shared<const StatementData>(*m_data);
+
+    m_filling = true;
+    deduction_combo->setCurrentIndex(deduction_combo->findData(data->deduction_choice));
+    m_filling = false;
+
+    income_model->reset(int(data->income.size()), [data](int row, int column) {
+        const IncomeRow& line = data->income[std::size_t(row)];
+        const QColor background = line.total ? theme::table_subtotal : (row % 2 == 0 ? theme::table_stripe : QColor());
+        const bool unused_blank = !line.name_key.isEmpty() && line.name.isEmpty();
+        switch (column) {
+        case 0:
+            return cell(line.number, Qt::AlignCenter, line.total, background);
+        case 1:
+            return cell(line.name, Qt::AlignLeft, line.total, background);
+        default:
+            return cell(unused_blank ? QString() : comma_grouped(line.amount), Qt::AlignRight, line.total, background);
+        }
+    });
+    income_view->set_column_weights({1, 5, 2});
+
+    const int balance_rows = int(std::max(data->assets.size(), data->liabilities.size()));
+    balance_model->reset(balance_rows, [data](int row, int column) {
+        const std::vector<BalanceRow>& side = column < 3 ? data->assets : data->liabilities;
+        // Both 合計 rows stand on the last row.
+        const int last = int(std::max(data->assets.size(), data->liabilities.size())) - 1;
+        const int index = row == last ? int(side.size()) - 1 : row;
+        if (index >= int(side.size()) - 1 && row != last)
+            return GridCell{};
+        const BalanceRow& line = side[std::size_t(index)];
+        const QColor background = line.total ? theme::table_subtotal : (row % 2 == 0 ? theme::table_stripe : QColor());
+        switch (column % 3) {
+        case 0:
+            return cell(line.name, Qt::AlignLeft, line.total, background);
+        case 1:
+            return cell(figure(line.opening), Qt::AlignRight, line.total, background);
+        default:
+            return cell(figure(line.closing), Qt::AlignRight, line.total, background);
+        }
+    });
+    balance_view->set_column_weights({3, 2, 2, 3, 2, 2});
+
+    QStringList warnings;
+    if (!data->opening_balanced())
+        warnings.append(QStringLiteral("貸借対照表の期首の合計が一致しません（資産の部 %1、負債・資本の部 %2）。")
+                            .arg(yen(data->assets_opening), yen(data->liabilities_opening)));
+    if (!data->closing_balanced())
+        warnings.append(QStringLiteral("貸借対照表の期末の合計が一致しません（資産の部 %1、負債・資本の部 %2）。")
+                            .arg(yen(data->assets_closing), yen(data->liabilities_closing)));
+    if (!data->unmapped.isEmpty())
+        warnings.append(QStringLiteral("決算書のどの行にも対応していない勘定科目があります: %1")
+                            .arg(data->unmapped.join(QStringLiteral("、"))));
+    warning_label->setText(warnings.join(QLatin1Char('\n')));
+    warning_label->setVisible(!warnings.isEmpty());
+    note_label->setText(data->merged_into_misc.isEmpty()
+                            ? QString()
+                            : QStringLiteral("㉖〜㉙に入りきらない科目を㉚ 雑費に含めました: %1")
+                                  .arg(data->merged_into_misc.join(QStringLiteral("、"))));
+    note_label->setVisible(!data->merged_into_misc.isEmpty());
+}
+
+void StatementsFrame::export_csv()
+{
+    if (!m_data)
+        return;
+    const auto path = dialogs().save_file(this, QStringLiteral("%1年分 決算書をCSVエクスポート").arg(m_data->year),
+                                          QStringLiteral("csv"), csv_file_filters());
+    if (!path)
+        return;
+    const Status written = save_statement_csv(*path, *m_data);
+    if (!written) {
+        dialogs().error(this, QStringLiteral("エクスポートエラー"),
+                        QStringLiteral("ファイルの書き込み中にエラーが発生しました: ") + written.error());
+        return;
+    }
+    dialogs().info(this, QStringLiteral("成功"),
+                   QStringLiteral("決算書データが正常にエクスポートされました:\n") + *path);
+}
+
+void StatementsFrame::export_pdf()
+{
+    if (!m_data)
+        return;
+    const auto path =
+        dialogs().save_file(this, QStringLiteral("%1年分 決算書をPDF出力").arg(m_data->year), QStringLiteral("pdf"),
+                            {{QStringLiteral("PDFファイル"), QStringLiteral("*.pdf")},
+                             {QStringLiteral("すべてのファイル"), QStringLiteral("*.*")}});
+    if (!path)
+        return;
+    const Status written = save_statement_pdf(*path, *m_data, book_name());
+    if (!written) {
+        dialogs().error(this, QStringLiteral("エクスポートエラー"),
+                        QStringLiteral("ファイルの書き込み中にエラーが発生しました: ") + written.error());
+        return;
+    }
+    dialogs().info(this, QStringLiteral("成功"), QStringLiteral("決算書のPDFが正常に作成されました:\n") + *path);
+}
+
+void StatementsFrame::print_statement()
+{
+    if (!m_data)
+        return;
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setDocName(QStringLiteral("%1年分 決算書").arg(m_data->year));
+    QPrintDialog dialog(&printer, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    if (!paint_statement(&printer, *m_data, book_name()))
+        dialogs().error(this, QStringLiteral("印刷エラー"), QStringLiteral("印刷できませんでした。"));
+}
