@@ -1,11 +1,17 @@
 #include "statements/statement_store.h"
 
 #include "common/account_label.h"
+#include "common/category.h"
+#include "journal/journal_store.h"
+#include "statements/statement_data.h"
 #include "statements/statement_lines.h"
 #include "storage/book_setup.h"
 #include "storage/connection.h"
 
+#include <QtNumeric>
+
 #include <algorithm>
+#include <tuple>
 
 namespace {
 
@@ -207,4 +213,100 @@ Result<QString> read_book_name(const QString& db_path, const BookId& book_id)
     } catch (const std::exception& error) {
         return Result<QString>::fail(error_text(error));
     }
+}
+
+Result<std::vector<StatementLedgerLine>> read_statement_ledger(const QString& db_path, const BookId& book_id,
+                                                               const std::vector<qint64>& account_ids, int year)
+{
+    using Lines = Result<std::vector<StatementLedgerLine>>;
+    std::vector<StatementLedgerLine> lines;
+    if (!book_id)
+        return Lines::ok(lines);
+    try {
+        SQLite::Database db = open_database(db_path);
+        SQLite::Statement query(
+            db, "SELECT a.code, a.name, je.entry_date, je.description, jd.type, jd.amount, je.id, jd.id "
+                "FROM journal_details jd JOIN journal_entries je ON je.id = jd.entry_id "
+                "JOIN accounts a ON a.id = jd.account_id "
+                "WHERE jd.account_id = ? AND a.book_id = ? AND je.entry_date >= ? AND je.entry_date < ?");
+        struct Keyed {
+            QString date;
+            qint64 entry;
+            qint64 line;
+            StatementLedgerLine value;
+        };
+        std::vector<Keyed> keyed;
+        for (qint64 account_id : account_ids) {
+            query.bind(1, static_cast<int64_t>(account_id));
+            query.bind(2, static_cast<int64_t>(*book_id));
+            query.bind(3, utf8(year_start(year)));
+            query.bind(4, utf8(year_start(year + 1)));
+            while (query.executeStep()) {
+                StatementLedgerLine line;
+                line.account = account_label(query.getColumn(0).getInt64(), text_of(query.getColumn(1)));
+                line.date = text_of(query.getColumn(2));
+                line.description = optional_text(query.getColumn(3)).value_or(QString());
+                const bool debit = text_of(query.getColumn(4)) == QLatin1String("debit");
+                (debit ? line.debit : line.credit) = query.getColumn(5).getInt64();
+                keyed.push_back({line.date, query.getColumn(6).getInt64(), query.getColumn(7).getInt64(), line});
+            }
+            query.reset();
+        }
+        std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+            return std::tie(a.date, a.entry, a.line) < std::tie(b.date, b.entry, b.line);
+        });
+        for (Keyed& item : keyed)
+            lines.push_back(std::move(item.value));
+        return Lines::ok(std::move(lines));
+    } catch (const std::exception& error) {
+        return Lines::fail(error_text(error));
+    }
+}
+
+Result<qint64> write_opening_balances(const QString& db_path, const BookId& book_id, int year,
+                                      const std::vector<OpeningBalance>& balances)
+{
+    using Written = Result<qint64>;
+    const Result<std::vector<MappedAccount>> accounts = read_statement_mapping(db_path, book_id);
+    if (!accounts)
+        return Written::fail(accounts.error());
+    const MappedAccount* capital = nullptr;
+    for (const MappedAccount& account : accounts.value())
+        if (!capital && account.key == QLatin1String("BS_CAPITAL"))
+            capital = &account;
+    if (!capital)
+        return Written::fail(QStringLiteral("元入金に対応する勘定科目がありません。"));
+
+    JournalEntryInput input;
+    input.book_id = book_id;
+    input.date = QStringLiteral("%1-12-31").arg(year - 1, 4, 10, QLatin1Char('0'));
+    input.description = QStringLiteral("期首残高");
+    qint64 net = 0;
+    for (const OpeningBalance& balance : balances) {
+        if (balance.amount == 0)
+            continue;
+        const auto account = std::find_if(accounts->begin(), accounts->end(),
+                                          [&](const MappedAccount& a) { return a.id == balance.account_id; });
+        if (account == accounts->end())
+            return Written::fail(QStringLiteral("勘定科目が見つかりません。"));
+        if (balance.amount < 0)
+            return Written::fail(QStringLiteral("%1の金額は正の整数で入力してください。")
+                                     .arg(account_label(account->code, account->name)));
+        const bool debit = is_debit_balance_account(account->category);
+        const JournalLineInput line{account_label(account->code, account->name), QString::number(balance.amount)};
+        (debit ? input.debit_lines : input.credit_lines).append(line);
+        if ((debit ? qAddOverflow(net, balance.amount, &net) : qSubOverflow(net, balance.amount, &net)))
+            return Written::fail(QStringLiteral("金額が大きすぎて計算できません。"));
+    }
+    if (input.debit_lines.isEmpty() && input.credit_lines.isEmpty())
+        return Written::fail(QStringLiteral("期首残高を入力してください。"));
+    // The difference is the owner's capital at the start.
+    if (net != 0) {
+        const JournalLineInput line{account_label(capital->code, capital->name), QString::number(net > 0 ? net : -net)};
+        (net > 0 ? input.credit_lines : input.debit_lines).append(line);
+    }
+    const JournalSaveOutcome saved = save_journal_entry(db_path, input);
+    if (saved.kind != JournalSaveOutcome::Kind::Saved)
+        return Written::fail(saved.kind == JournalSaveOutcome::Kind::BookGone ? BOOK_GONE_TEXT : saved.message);
+    return Written::ok(saved.entry_id);
 }

@@ -51,3 +51,29 @@ Result<QStringList> add_missing_form_accounts(const QString& db_path, const Book
 
 // The name of the book, or an empty text when it is gone.
 Result<QString> read_book_name(const QString& db_path, const BookId& book_id);
+
+// One journal line of a statement line's accounts.
+struct StatementLedgerLine {
+    QString account; // "101 - 現金"
+    QString date;
+    QString description;
+    qint64 debit = 0;
+    qint64 credit = 0;
+};
+
+// The lines of `account_ids` (accounts of `book_id`) dated in `year`, by date, entry and line.
+Result<std::vector<StatementLedgerLine>> read_statement_ledger(const QString& db_path, const BookId& book_id,
+                                                               const std::vector<qint64>& account_ids, int year);
+
+// One opening balance: an asset's debit balance or a liability's credit balance.
+struct OpeningBalance {
+    qint64 account_id = 0;
+    qint64 amount = 0;
+};
+
+// Writes the opening balances of `year` as one entry dated 31 December of the year before,
+// described "期首残高": asset accounts on the debit side, the others on the credit side,
+// the difference on the account mapped to 元入金. Commits before returning; returns the
+// entry id, or the error to show.
+Result<qint64> write_opening_balances(const QString& db_path, const BookId& book_id, int year,
+                                      const std::vector<OpeningBalance>& balances);

@@ -1,6 +1,9 @@
 #include "app/ui/app.h"
 #include "common/ui/grid_table.h"
 #include "statement_example.h"
+#include "statements/ui/opening_balance_dialog.h"
+#include "statements/ui/statement_ledger_dialog.h"
+#include "statements/ui/statement_mapping_dialog.h"
 #include "statements/ui/statements_frame.h"
 #include "support/fake_dialogs.h"
 #include "support/model_rows.h"
@@ -12,6 +15,7 @@
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTest>
 
 namespace {
@@ -210,6 +214,96 @@ private slots:
             QCOMPARE(call, QStringLiteral("error|エラー|金額が大きすぎて計算できません。"));
         QCOMPARE(frame.income_model->rowCount(), 0);
         QVERIFY(!frame.csv_button->isEnabled());
+    }
+
+    void line_opens_its_ledger()
+    {
+        TempBook book;
+        add_example_entries(book);
+        StatementsFrame frame(nullptr, book.path, 1);
+        choose_year(frame, 2025);
+        const QStringList income = model_rows(frame.income_model);
+        const int power = int(income.indexOf(QStringLiteral("⑰|動力光熱費|30,000")));
+        QDialog* dialog = frame.open_income_row(power);
+        QVERIFY(dialog);
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("⑰ 動力光熱費 の内訳（2025年分）"));
+        auto* ledger = static_cast<StatementLedgerDialog*>(dialog);
+        QCOMPARE(model_rows(ledger->model), QStringList({"516 - 燃料費|2025-04-01|燃料|30,000|"}));
+        delete dialog;
+        // The cash line: every line of 現金 in the year, none from 2024 or 2026.
+        QDialog* cash = frame.open_balance_cell(0, 1);
+        QVERIFY(cash);
+        QCOMPARE(model_rows(static_cast<StatementLedgerDialog*>(cash)->model),
+                 QStringList({"101 - 現金|2025-02-01|種苗||80,000", "101 - 現金|2025-04-01|燃料||30,000",
+                              "101 - 現金|2025-05-01|雇人||120,000"}));
+        delete cash;
+        QCOMPARE(frame.open_income_row(int(income.indexOf(QStringLiteral("⑩|素畜費|0")))), nullptr);
+    }
+
+    void mapping_chosen_from_the_list()
+    {
+        TempBook book;
+        book.add_account(1, 160, QStringLiteral("貸付用口座"), QStringLiteral("資産"));
+        book.add_entry(1, "2025-03-01", {}, {debit(160, 5000), credit(401, 5000)});
+        StatementsFrame frame(nullptr, book.path, 1);
+        choose_year(frame, 2025);
+        QVERIFY(!frame.warning_label->isHidden());
+        StatementMappingDialog dialog(&frame, book.path, 1);
+        int row = 0;
+        while (dialog.table->item(row, 1)->text() != QStringLiteral("貸付用口座"))
+            ++row;
+        auto* lines = qobject_cast<QComboBox*>(dialog.table->cellWidget(row, 3));
+        QCOMPARE(lines->currentText(), QStringLiteral("（対応なし）"));
+        lines->setCurrentIndex(lines->findText(QStringLiteral("貸借対照表 貸付金")));
+        QVERIFY(dialog.changed);
+        QCOMPARE(book.value("SELECT line_key FROM statement_lines WHERE account_id = ?", {book.account_id(160)}),
+                 QVariant(QStringLiteral("BS_LOANS")));
+        frame.refresh_statement();
+        QVERIFY(frame.warning_label->isHidden());
+        lines->setCurrentIndex(0);
+        QCOMPARE(book.count("SELECT COUNT(*) FROM statement_lines WHERE account_id = ?", {book.account_id(160)}), 0);
+    }
+
+    void opening_balances_written_as_one_entry()
+    {
+        TempBook book;
+        StatementsFrame frame(nullptr, book.path, 1);
+        OpeningBalanceDialog dialog(&frame, book.path, 1, 2025);
+        const QMap<QString, QString> typed = {
+            {"現金", "400000"}, {"普通預金", "900000"}, {"車両運搬具", "600000"}, {"短期借入金", "300000"}};
+        for (int row = 0; row < dialog.table->rowCount(); ++row) {
+            const QString name = dialog.table->item(row, 1)->text();
+            QVERIFY(name != QStringLiteral("元入金") && name != QStringLiteral("事業主貸"));
+            if (typed.contains(name))
+                dialog.table->item(row, 2)->setText(typed.value(name));
+        }
+        FakeDialogs fake;
+        qint64 entries_at_message = -1;
+        fake.on_next_message(
+            [&](const FakeDialogs::Call&) { entries_at_message = book.count("SELECT COUNT(*) FROM journal_entries"); });
+        QVERIFY(dialog.save());
+        QCOMPARE(fake.summary(), QStringList({"info|成功|期首残高を2024年12月31日付の仕訳として登録しました。"}));
+        QCOMPARE(entries_at_message, 1);
+        QCOMPARE(book.rows("SELECT je.entry_date, je.description, a.code, jd.type, jd.amount FROM journal_details jd "
+                           "JOIN journal_entries je ON je.id = jd.entry_id JOIN accounts a ON a.id = jd.account_id "
+                           "ORDER BY jd.id"),
+                 QList<QStringList>({{"2024-12-31", "期首残高", "101", "debit", "400000"},
+                                     {"2024-12-31", "期首残高", "102", "debit", "900000"},
+                                     {"2024-12-31", "期首残高", "152", "debit", "600000"},
+                                     {"2024-12-31", "期首残高", "203", "credit", "300000"},
+                                     {"2024-12-31", "期首残高", "301", "credit", "1600000"}}));
+    }
+
+    void missing_accounts_added_from_the_screen()
+    {
+        TempBook book;
+        StatementsFrame frame(nullptr, book.path, 1);
+        FakeDialogs fake;
+        frame.add_accounts_button->click();
+        QCOMPARE(fake.calls.size(), 1);
+        QVERIFY(fake.calls.at(0).text.startsWith(QStringLiteral("次の勘定科目を追加しました:\n528 - 素畜費\n")));
+        frame.add_accounts_button->click();
+        QCOMPARE(fake.summary().last(), QStringLiteral("info|情報|決算書に必要な勘定科目はすべてあります。"));
     }
 
     void navigation_opens_the_screen()

@@ -7,6 +7,9 @@
 #include "common/ui/theme.h"
 #include "statements/statement_csv.h"
 #include "statements/statement_store.h"
+#include "statements/ui/opening_balance_dialog.h"
+#include "statements/ui/statement_ledger_dialog.h"
+#include "statements/ui/statement_mapping_dialog.h"
 #include "statements/ui/statement_pdf.h"
 
 #include <QComboBox>
@@ -81,6 +84,16 @@ StatementsFrame::StatementsFrame(QWidget* parent, QString db_path, BookId book_i
     row->addWidget(pdf_button);
     row->addWidget(print_button);
     row->addStretch(1);
+    auto* second_row = new QHBoxLayout;
+    rows->addLayout(second_row);
+    mapping_button = button(QStringLiteral("科目の対応..."));
+    opening_button = button(QStringLiteral("期首残高..."));
+    add_accounts_button = button(QStringLiteral("不足科目を追加"));
+    second_row->addWidget(mapping_button);
+    second_row->addWidget(opening_button);
+    second_row->addWidget(add_accounts_button);
+    second_row->addWidget(new QLabel(QStringLiteral("行をダブルクリックすると内訳を表示します。")));
+    second_row->addStretch(1);
 
     warning_label = new QLabel;
     warning_label->setWordWrap(true);
@@ -120,6 +133,13 @@ StatementsFrame::StatementsFrame(QWidget* parent, QString db_path, BookId book_i
     connect(csv_button, &QPushButton::clicked, this, &StatementsFrame::export_csv);
     connect(pdf_button, &QPushButton::clicked, this, &StatementsFrame::export_pdf);
     connect(print_button, &QPushButton::clicked, this, &StatementsFrame::print_statement);
+    connect(mapping_button, &QPushButton::clicked, this, &StatementsFrame::open_mapping);
+    connect(opening_button, &QPushButton::clicked, this, &StatementsFrame::open_opening_balances);
+    connect(add_accounts_button, &QPushButton::clicked, this, &StatementsFrame::add_missing_accounts);
+    connect(income_view, &QAbstractItemView::doubleClicked, this,
+            [this](const QModelIndex& index) { open_income_row(index.row()); });
+    connect(balance_view, &QAbstractItemView::doubleClicked, this,
+            [this](const QModelIndex& index) { open_balance_cell(index.row(), index.column()); });
     refresh_statement();
 }
 
@@ -305,4 +325,65 @@ void StatementsFrame::print_statement()
         return;
     if (!paint_statement(&printer, *m_data, book_name()))
         dialogs().error(this, QStringLiteral("印刷エラー"), QStringLiteral("印刷できませんでした。"));
+}
+
+void StatementsFrame::open_mapping()
+{
+    StatementMappingDialog dialog(this, db_path, book_id);
+    dialog.exec();
+    if (dialog.changed)
+        refresh_statement();
+}
+
+void StatementsFrame::open_opening_balances()
+{
+    OpeningBalanceDialog dialog(this, db_path, book_id, year());
+    if (dialog.exec() == QDialog::Accepted)
+        refresh_statement();
+}
+
+void StatementsFrame::add_missing_accounts()
+{
+    const Result<QStringList> added = add_missing_form_accounts(db_path, book_id);
+    if (!added) {
+        dialogs().error(this, QStringLiteral("データベースエラー"),
+                        QStringLiteral("勘定科目を追加できませんでした: ") + added.error());
+        return;
+    }
+    if (added->isEmpty()) {
+        dialogs().info(this, QStringLiteral("情報"), QStringLiteral("決算書に必要な勘定科目はすべてあります。"));
+        return;
+    }
+    dialogs().info(this, QStringLiteral("成功"),
+                   QStringLiteral("次の勘定科目を追加しました:\n") + added->join(QLatin1Char('\n')));
+    refresh_statement();
+}
+
+QDialog* StatementsFrame::open_ledger(const QString& name, const std::vector<qint64>& account_ids)
+{
+    if (!m_data || account_ids.empty())
+        return nullptr;
+    auto* dialog = new StatementLedgerDialog(this, db_path, book_id, name, account_ids, m_data->year);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->show();
+    return dialog;
+}
+
+QDialog* StatementsFrame::open_income_row(int row)
+{
+    if (!m_data || row < 0 || row >= int(m_data->income.size()))
+        return nullptr;
+    const IncomeRow& line = m_data->income[std::size_t(row)];
+    return open_ledger(QStringLiteral("%1 %2").arg(line.number, line.name), line.account_ids);
+}
+
+QDialog* StatementsFrame::open_balance_cell(int row, int column)
+{
+    if (!m_data)
+        return nullptr;
+    const std::vector<BalanceRow>& side = column < 3 ? m_data->assets : m_data->liabilities;
+    if (row < 0 || row >= int(side.size()) - 1)
+        return nullptr;
+    const BalanceRow& line = side[std::size_t(row)];
+    return open_ledger(line.name, line.account_ids);
 }

@@ -10,6 +10,7 @@
 class GridTableModel;
 class GridTableView;
 class QComboBox;
+class QDialog;
 class QLabel;
 class QPushButton;
 
@@ -28,6 +29,15 @@ public:
     void export_csv();
     void export_pdf();
     void print_statement();
+    // "科目の対応...", "期首残高...", "不足科目を追加".
+    void open_mapping();
+    void open_opening_balances();
+    void add_missing_accounts();
+    // The accounts' lines in the year behind a row of the 損益計算書, or behind a cell of
+    // the 貸借対照表 (columns 0-2 the assets, 3-5 the other side). Returns the dialog, shown
+    // and deleted on close; nullptr when the row has no accounts.
+    QDialog* open_income_row(int row);
+    QDialog* open_balance_cell(int row, int column);
 
     const QString db_path;
     BookId book_id;
@@ -36,6 +46,9 @@ public:
     QPushButton* csv_button = nullptr;
     QPushButton* pdf_button = nullptr;
     QPushButton* print_button = nullptr;
+    QPushButton* mapping_button = nullptr;
+    QPushButton* opening_button = nullptr;
+    QPushButton* add_accounts_button = nullptr;
     QLabel* warning_label = nullptr; // red: totals that disagree, unmapped accounts
     QLabel* note_label = nullptr;    // accounts added to ㉚
     GridTableView* income_view = nullptr;
@@ -52,6 +65,7 @@ private:
     void fill_years();
     void deduction_chosen(int index);
     void show_statement();
+    QDialog* open_ledger(const QString& name, const std::vector<qint64>& account_ids);
 
     std::optional<StatementData> m_data;
     bool m_filling = false;
