@@ -162,10 +162,11 @@ void StatementsFrame::fill_years()
     year_combo->clear();
     for (int year : years ? years.value() : std::vector<int>{current})
         year_combo->addItem(QStringLiteral("%1年分").arg(year), year);
-    // The latest year that has ended is the one a return is made for; else the current one.
-    int chosen = year_combo->findData(current - 1);
-    if (chosen < 0)
-        chosen = year_combo->findData(current);
+    // The latest year with entries that has ended is the one a return is made for; else the current one.
+    int chosen = year_combo->findData(current);
+    for (int index = 0; index < year_combo->count(); ++index)
+        if (year_combo->itemData(index).toInt() < current)
+            chosen = index;
     year_combo->setCurrentIndex(chosen);
     m_filling = false;
     if (!years)
