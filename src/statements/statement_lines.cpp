@@ -1,6 +1,5 @@
 #include "statement_lines.h"
 
-#include <QHash>
 
 namespace {
 
