@@ -3,6 +3,7 @@
 #include "bookfile/book_file_values.h"
 #include "common/book_queries.h"
 #include "common/whole_file.h"
+#include "statements/statement_book_file.h"
 #include "storage/connection.h"
 #include "storage/schema.h"
 
@@ -121,6 +122,7 @@ void write_book(SQLite::Database& file, SQLite::Database& app, const BookId& boo
         writer.add_line(account->second, entries.getColumn(4), entries.getColumn(5));
     }
     writer.finish();
+    export_statement_tables(file, app, book_id, account_id_map);
     transaction.commit();
     ticker.finish();
 }

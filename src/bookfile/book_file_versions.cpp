@@ -20,11 +20,17 @@ void from_version_1(const ImportedBook&)
 {
 }
 
+// 2 -> 3: the statement tables. A file without them gets the built-in chart's default
+// lines, which the import gives any file that lacks them; nothing else changes.
+void from_version_2(const ImportedBook&)
+{
+}
+
 // One step per version: the step at index n turns a book of layout n into one of layout
 // n + 1. A new layout adds its step here, and the copy reads what the new layout adds
 // only from files that have it.
 using UpgradeStep = void (*)(const ImportedBook&);
-constexpr std::array<UpgradeStep, SCHEMA_VERSION> upgrade_steps = {from_version_0, from_version_1};
+constexpr std::array<UpgradeStep, SCHEMA_VERSION> upgrade_steps = {from_version_0, from_version_1, from_version_2};
 
 } // namespace
 

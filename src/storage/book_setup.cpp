@@ -1,5 +1,7 @@
 #include "storage/book_setup.h"
 
+#include "statements/statement_schema.h"
+
 #include "storage/connection.h"
 #include "storage/default_chart.h"
 
@@ -27,6 +29,7 @@ qint64 insert_book_with_default_chart(SQLite::Database& db, const QString& name)
     insert.exec();
     const qint64 book_id = db.getLastInsertRowid();
     apply_default_chart(db, book_id);
+    apply_default_statement_lines(db, book_id);
     return book_id;
 }
 

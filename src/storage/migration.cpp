@@ -1,5 +1,7 @@
 #include "storage/migration.h"
 
+#include "statements/statement_schema.h"
+
 #include "storage/connection.h"
 #include "storage/month_totals.h"
 #include "storage/schema.h"
@@ -27,11 +29,19 @@ void add_month_totals(SQLite::Database& db)
     fill_month_totals(db);
 }
 
+// 2 -> 3: the statement tables; the built-in chart's accounts get their default lines.
+void add_statement_tables(SQLite::Database& db)
+{
+    create_statement_tables(db);
+    apply_default_statement_lines_to_all_books(db);
+}
+
 // migration_steps[v] takes a database from version v to v + 1. A new version adds its
 // step here together with raising SCHEMA_VERSION.
 constexpr MigrationStep migration_steps[] = {
     add_indexes,
     add_month_totals,
+    add_statement_tables,
 };
 static_assert(std::size(migration_steps) == SCHEMA_VERSION, "one migration step per schema version");
 

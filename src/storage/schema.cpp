@@ -1,5 +1,6 @@
 #include "storage/schema.h"
 
+#include "statements/statement_schema.h"
 #include "storage/month_totals.h"
 
 #include <string>
@@ -83,6 +84,7 @@ void create_application_schema(SQLite::Database& db)
     db.exec(users_table);
     create_application_indexes(db);
     create_month_totals(db);
+    create_statement_tables(db);
     set_schema_version(db);
 }
 
@@ -97,5 +99,6 @@ void create_book_file_schema(SQLite::Database& db)
     for (const char* sql : shared_tables)
         db.exec(sql);
     db.exec(details_table(false));
+    create_statement_tables(db, false);
     set_schema_version(db);
 }

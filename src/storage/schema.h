@@ -7,15 +7,16 @@
 // The version of the application database's and book files' layout, kept in
 // PRAGMA user_version. 0: the five tables as first released, indexes not guaranteed;
 // 1: the same tables, with the indexes the program relies on; 2: the monthly totals
-// (storage/month_totals.h) with the triggers that keep them.
-inline constexpr int SCHEMA_VERSION = 2;
+// (storage/month_totals.h) with the triggers that keep them; 3: the statement tables
+// (statement_lines, statement_deductions).
+inline constexpr int SCHEMA_VERSION = 3;
 
 // PRAGMA user_version of the open database.
 int schema_version(SQLite::Database& db);
 
 // Creates the tables of the application database (books, accounts, journal_entries,
-// journal_details, users, in this order), their indexes and the monthly totals, each only
-// if missing, and marks the database with SCHEMA_VERSION.
+// journal_details, users, in this order), their indexes, the monthly totals and the
+// statement tables, each only if missing, and marks the database with SCHEMA_VERSION.
 void create_application_schema(SQLite::Database& db);
 
 // Creates the indexes the program relies on (lines by entry and by account, entries by

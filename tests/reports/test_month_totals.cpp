@@ -288,8 +288,10 @@ private slots:
                 triggers.append(QString::fromStdString(names.getColumn(0).getString()));
             for (const QString& name : triggers)
                 db.exec(qPrintable(QStringLiteral("DROP TRIGGER %1").arg(name)));
+            // Layout 1 is the one before the monthly totals: the later tables go too.
             db.exec("DROP TABLE account_month_totals; DROP TABLE book_month_entries");
-            db.exec(qPrintable(QStringLiteral("PRAGMA user_version = %1").arg(SCHEMA_VERSION - 1)));
+            db.exec("DROP TABLE statement_lines; DROP TABLE statement_deductions");
+            db.exec("PRAGMA user_version = 1");
         }
         const Result<MigrationDone> migrated = migrate_application_database(book.path);
         QVERIFY2(migrated, qPrintable(migrated.error()));

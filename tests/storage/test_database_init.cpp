@@ -91,7 +91,9 @@ private slots:
                                      {"journal_details"},
                                      {"users"},
                                      {"account_month_totals"},
-                                     {"book_month_entries"}}));
+                                     {"book_month_entries"},
+                                     {"statement_lines"},
+                                     {"statement_deductions"}}));
         QCOMPARE(
             book.rows("SELECT \"table\", \"from\", \"to\", on_delete FROM pragma_foreign_key_list('journal_details') "
                       "ORDER BY \"from\""),

@@ -1,5 +1,6 @@
 #include "support/temp_book.h"
 
+#include "statements/statement_schema.h"
 #include "storage/app_paths.h"
 #include "storage/database_init.h"
 
@@ -254,6 +255,8 @@ qint64 TempBook::add_book_with_chart(const QString& name) const
     exec(QStringLiteral("INSERT INTO accounts (book_id, code, name, category, subcategory) "
                         "SELECT ?, code, name, category, subcategory FROM accounts WHERE book_id = 1 ORDER BY id"),
          {book_id});
+    SQLite::Database db = open();
+    apply_default_statement_lines(db, book_id);
     return book_id;
 }
 

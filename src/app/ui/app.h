@@ -15,11 +15,12 @@ class QFrame;
 class QGridLayout;
 class QLabel;
 class QPushButton;
+class StatementsFrame;
 class Tooltip;
 class TrialBalanceFrame;
 
 // The main window: the navigation column on the left, the content area on the right
-// showing one of the four screens for the current book, or the no-book panel.
+// showing one of the five screens for the current book, or the no-book panel.
 class App : public QMainWindow {
     Q_OBJECT
 public:
@@ -36,6 +37,7 @@ public:
     QPointer<LedgerFrame> ledger_frame;
     QPointer<TrialBalanceFrame> trial_balance_frame;
     QPointer<AccountsFrame> accounts_frame;
+    QPointer<StatementsFrame> statements_frame;
 
     QFrame* navigation_frame = nullptr;
     QLabel* navigation_label = nullptr;
@@ -44,6 +46,7 @@ public:
     QPushButton* ledger_button = nullptr;
     QPushButton* trial_balance_button = nullptr;
     QPushButton* accounts_button = nullptr;
+    QPushButton* statements_button = nullptr;
     QPushButton* open_book_button = nullptr;
     QPushButton* save_book_button = nullptr;
     QWidget* book_management_frame = nullptr;

@@ -1,0 +1,46 @@
+#include "statements/statement_csv.h"
+
+#include "common/csv_writer.h"
+
+#include <QDir>
+#include <QSaveFile>
+
+Status write_statement_csv(QIODevice* device, const StatementData& data)
+{
+    CsvWriter writer(device);
+    std::vector<QStringList> rows;
+    rows.push_back({QStringLiteral("番号"), QStringLiteral("項目"), QStringLiteral("キー"), QStringLiteral("金額")});
+    for (const IncomeRow& row : data.income)
+        rows.push_back({row.number, row.name, row.key, CsvWriter::field(row.amount)});
+    for (const auto* side : {&data.assets, &data.liabilities}) {
+        for (const BalanceRow& row : *side) {
+            const QString key = row.total ? (side == &data.assets ? QStringLiteral("BS_ASSETS_TOTAL")
+                                                                  : QStringLiteral("BS_LIABILITIES_TOTAL"))
+                                          : row.key;
+            if (row.opening)
+                rows.push_back({QStringLiteral("期首"), row.name, key, CsvWriter::field(*row.opening)});
+            if (row.closing)
+                rows.push_back({QStringLiteral("期末"), row.name, key, CsvWriter::field(*row.closing)});
+        }
+    }
+    for (const QStringList& row : rows)
+        if (!writer.write_row(row))
+            return Status::fail(writer.error());
+    return Status::ok();
+}
+
+Status save_statement_csv(const QString& path, const StatementData& data)
+{
+    const QString shown = QDir::toNativeSeparators(path);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return Status::fail(QStringLiteral("%1: %2").arg(shown, file.errorString()));
+    const Status written = write_statement_csv(&file, data);
+    if (!written) {
+        file.cancelWriting();
+        return Status::fail(QStringLiteral("%1: %2").arg(shown, written.error()));
+    }
+    if (!file.commit())
+        return Status::fail(QStringLiteral("%1: %2").arg(shown, file.errorString()));
+    return Status::ok();
+}

@@ -1,0 +1,324 @@
+#include "app/ui/app.h"
+#include "common/ui/grid_table.h"
+#include "statement_example.h"
+#include "statements/ui/opening_balance_dialog.h"
+#include "statements/ui/statement_ledger_dialog.h"
+#include "statements/ui/statement_mapping_dialog.h"
+#include "statements/ui/statements_frame.h"
+#include "support/fake_dialogs.h"
+#include "support/model_rows.h"
+#include "support/temp_book.h"
+
+#include <QAbstractItemModelTester>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QProcess>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+
+namespace {
+
+void choose_year(StatementsFrame& frame, int year)
+{
+    const int index = frame.year_combo->findData(year);
+    QVERIFY(index >= 0);
+    frame.year_combo->setCurrentIndex(index);
+}
+
+void choose_deduction(StatementsFrame& frame, qint64 amount)
+{
+    frame.deduction_combo->setCurrentIndex(frame.deduction_combo->findData(amount));
+}
+
+// The text pdftotext reads from the file, in its physical layout.
+QString pdf_text(const QString& path)
+{
+    QProcess process;
+    process.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+    if (!process.waitForFinished(60000) || process.exitCode() != 0)
+        return QStringLiteral("<pdftotext failed>");
+    // The PDF's text map names a glyph by the lowest code point that shows it, which for
+    // some ideographs is a radical of the same shape: read those back as the ideograph.
+    QString text = QString::fromUtf8(process.readAllStandardOutput());
+    const std::pair<char16_t, char16_t> radicals[] = {
+        {u'\u2ED8', u'青'}, {u'\u2ED1', u'長'}, {u'\u2EDD', u'食'}, {u'\u2EC4', u'西'}, {u'\u2EC6', u'角'}};
+    for (const auto& [radical, ideograph] : radicals)
+        text.replace(QChar(radical), QChar(ideograph));
+    for (QChar& character : text)
+        if (character.unicode() >= 0x2F00 && character.unicode() <= 0x2FD5)
+            character = QString(character).normalized(QString::NormalizationForm_KC).at(0);
+    return text;
+}
+
+QByteArray bytes_of(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+class TestStatementsFrame : public QObject {
+    Q_OBJECT
+
+private slots:
+    void example_on_screen()
+    {
+        TempBook book;
+        add_example_entries(book);
+        StatementsFrame frame(nullptr, book.path, 1);
+        QAbstractItemModelTester income_tester(frame.income_model);
+        QAbstractItemModelTester balance_tester(frame.balance_model);
+        choose_year(frame, 2025);
+        frame.show();
+
+        const QStringList income = model_rows(frame.income_model);
+        QCOMPARE(income.size(), 48); // ① to ㊽, written-in rows included
+        QCOMPARE(income.first(), QStringLiteral("①|販売金額|1,200,000"));
+        for (const char* line :
+             {"②|家事消費・事業消費金額|20,000", "③|雑収入|50,000", "④|小計|1,270,000", "⑦|計|1,270,000",
+              "⑨|種苗費|80,000", "⑪|肥料費|150,000", "⑰|動力光熱費|30,000", "⑳|減価償却費|100,000",
+              "㉑|荷造運賃手数料|60,000", "㉒|雇人費|120,000", "㉖||", "㉚|雑費|12,000", "㉛|小計|552,000",
+              "㉟|計|552,000", "㊱|差引金額|718,000", "㊻|青色申告特別控除前の所得金額|718,000",
+              "㊼|青色申告特別控除額|650,000", "㊽|所得金額|68,000"})
+            QVERIFY2(income.contains(QString::fromUtf8(line)), line);
+        const QStringList balance = model_rows(frame.balance_model);
+        QCOMPARE(balance.first(), QStringLiteral("現金|400,000|170,000|買掛金|0|0"));
+        QVERIFY(balance.contains(QStringLiteral("普通預金|900,000|1,540,000|借入金|300,000|200,000")));
+        QVERIFY(balance.contains(QStringLiteral("車両運搬具|600,000|500,000||||")) == false);
+        QVERIFY(std::any_of(balance.begin(), balance.end(), [](const QString& row) {
+            return row.startsWith(QStringLiteral("車両運搬具|600,000|500,000|"));
+        }));
+        QVERIFY(std::any_of(balance.begin(), balance.end(),
+                            [](const QString& row) { return row.startsWith(QStringLiteral("事業主貸||320,000|")); }));
+        QVERIFY(std::any_of(balance.begin(), balance.end(), [](const QString& row) {
+            return row.endsWith(QStringLiteral("|元入金|1,600,000|1,600,000"));
+        }));
+        QCOMPARE(balance.last(), QStringLiteral("合計|1,900,000|2,530,000|合計|1,900,000|2,530,000"));
+        QVERIFY(frame.warning_label->isHidden());
+
+        FakeDialogs fake;
+        choose_deduction(frame, 100000);
+        QVERIFY(fake.calls.isEmpty());
+        QVERIFY(model_rows(frame.income_model).contains(QStringLiteral("㊽|所得金額|618,000")));
+        QCOMPARE(book.value("SELECT amount FROM statement_deductions WHERE book_id = 1 AND year = 2025").toLongLong(),
+                 100000);
+        // Another year shows its own choice, the default.
+        choose_year(frame, 2026);
+        QCOMPARE(frame.deduction_combo->currentData().toLongLong(), 650000);
+        choose_year(frame, 2025);
+        QCOMPARE(frame.deduction_combo->currentData().toLongLong(), 100000);
+    }
+
+    void csv_and_pdf_of_the_example()
+    {
+        TempBook book;
+        add_example_entries(book);
+        StatementsFrame frame(nullptr, book.path, 1);
+        choose_year(frame, 2025);
+
+        FakeDialogs fake;
+        const QString csv = book.file_in_dir(QStringLiteral("決算書.csv"));
+        fake.answer_file(csv);
+        frame.csv_button->click();
+        QCOMPARE(fake.summary(),
+                 QStringList({QStringLiteral(
+                                  "save_file|2025年分 決算書をCSVエクスポート|CSVファイル|*.csv;すべてのファイル|*.*"),
+                              QStringLiteral("info|成功|決算書データが正常にエクスポートされました:\n") + csv}));
+        const QByteArray bytes = bytes_of(csv);
+        QVERIFY(bytes.startsWith("\xEF\xBB\xBF番号,項目,キー,金額\r\n①,販売金額,APF00110,1200000\r\n"
+                                 "②,家事消費・事業消費金額,APF00120,20000\r\n③,雑収入,APF00130,50000\r\n"
+                                 "④,小計,APF00140,1270000\r\n"));
+        for (const char* row :
+             {"\r\n㉖,,APF00380,0\r\n", "\r\n㉚,雑費,APF00390,12000\r\n",
+              "\r\n㊻,青色申告特別控除前の所得金額,APF00570,718000\r\n",
+              "\r\n㊼,青色申告特別控除額,APF00580,650000\r\n", "\r\n㊽,所得金額,APF00600,68000\r\n",
+              "\r\n期首,現金,BS_CASH,400000\r\n期末,現金,BS_CASH,170000\r\n",
+              "\r\n期首,車両運搬具,BS_ASSET_BLANK,600000\r\n期末,車両運搬具,BS_ASSET_BLANK,500000\r\n",
+              "\r\n期末,事業主貸,BS_OWNER_DRAWINGS,320000\r\n",
+              "\r\n期首,合計,BS_ASSETS_TOTAL,1900000\r\n期末,合計,BS_ASSETS_TOTAL,2530000\r\n",
+              "\r\n期末,青色申告特別控除前の所得金額,BS_INCOME,718000\r\n"})
+            QVERIFY2(bytes.contains(row), row);
+        QVERIFY(bytes.endsWith("期首,合計,BS_LIABILITIES_TOTAL,1900000\r\n期末,合計,BS_LIABILITIES_TOTAL,2530000\r\n"));
+
+        fake.clear();
+        const QString pdf = book.file_in_dir(QStringLiteral("決算書.pdf"));
+        fake.answer_file(pdf);
+        frame.pdf_button->click();
+        QCOMPARE(fake.summary().last(), QStringLiteral("info|成功|決算書のPDFが正常に作成されました:\n") + pdf);
+        const QString text = pdf_text(pdf);
+        for (const QString& expected :
+             {QStringLiteral("2025年分 所得税青色申告決算書（農業所得用）"), QStringLiteral("帳簿: 農業メイン帳簿"),
+              QStringLiteral("損益計算書"), QStringLiteral("販売金額"), QStringLiteral("1,200,000"),
+              QStringLiteral("所得金額"), QStringLiteral("68,000"), QStringLiteral("貸借対照表"),
+              QStringLiteral("事業主貸"), QStringLiteral("2,530,000"), QStringLiteral("車両運搬具")})
+            QVERIFY2(text.contains(expected), qPrintable(expected + QStringLiteral(" in\n") + text));
+        QVERIFY(text.contains(QRegularExpression(QStringLiteral("㊽\\s+所得金額\\s+68,000"))));
+        QVERIFY(text.contains(QRegularExpression(QStringLiteral("⑦\\s+計\\s+1,270,000"))));
+        QVERIFY(bytes_of(pdf).contains("/FontFile"));
+    }
+
+    void unwritable_files_data()
+    {
+        QTest::addColumn<bool>("pdf");
+        QTest::newRow("csv") << false;
+        QTest::newRow("pdf") << true;
+    }
+
+    void unwritable_files()
+    {
+        QFETCH(bool, pdf);
+        TempBook book;
+        add_example_entries(book);
+        StatementsFrame frame(nullptr, book.path, 1);
+        FakeDialogs fake;
+        const QString target = book.file_in_dir(QStringLiteral("無い/決算書.out"));
+        fake.answer_file(target);
+        (pdf ? frame.pdf_button : frame.csv_button)->click();
+        QCOMPARE(fake.calls.size(), 2);
+        QCOMPARE(fake.calls.at(1).kind, QStringLiteral("error"));
+        QVERIFY2(
+            fake.calls.at(1).text.startsWith(QStringLiteral("ファイルの書き込み中にエラーが発生しました: ") + target),
+            qPrintable(fake.calls.at(1).text));
+        QVERIFY(!QFile::exists(target));
+    }
+
+    void red_messages()
+    {
+        TempBook book;
+        book.add_account(1, 160, QStringLiteral("貸付用口座"), QStringLiteral("資産"));
+        book.add_entry(1, "2025-03-01", {}, {debit(160, 5000), credit(401, 5000)});
+        StatementsFrame frame(nullptr, book.path, 1);
+        choose_year(frame, 2025);
+        QVERIFY(!frame.warning_label->isHidden());
+        QCOMPARE(frame.warning_label->text(),
+                 QStringLiteral("貸借対照表の期末の合計が一致しません（資産の部 0円、負債・資本の部 5,000円）。\n"
+                                "決算書のどの行にも対応していない勘定科目があります: 160 - 貸付用口座"));
+        QCOMPARE(frame.warning_label->palette().color(QPalette::WindowText), QColor(Qt::red));
+    }
+
+    void too_large_amounts()
+    {
+        TempBook book;
+        book.add_entry(
+            1, "2025-01-01", {},
+            {debit(101, std::numeric_limits<qint64>::max()), credit(401, std::numeric_limits<qint64>::max())});
+        book.add_entry(1, "2025-01-02", {}, {debit(101, 1), credit(401, 1)});
+        FakeDialogs fake;
+        StatementsFrame frame(nullptr, book.path, 1);
+        choose_year(frame, 2025);
+        QVERIFY(!fake.calls.isEmpty());
+        for (const QString& call : fake.summary())
+            QCOMPARE(call, QStringLiteral("error|エラー|金額が大きすぎて計算できません。"));
+        QCOMPARE(frame.income_model->rowCount(), 0);
+        QVERIFY(!frame.csv_button->isEnabled());
+    }
+
+    void line_opens_its_ledger()
+    {
+        TempBook book;
+        add_example_entries(book);
+        StatementsFrame frame(nullptr, book.path, 1);
+        choose_year(frame, 2025);
+        const QStringList income = model_rows(frame.income_model);
+        const int power = int(income.indexOf(QStringLiteral("⑰|動力光熱費|30,000")));
+        QDialog* dialog = frame.open_income_row(power);
+        QVERIFY(dialog);
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("⑰ 動力光熱費 の内訳（2025年分）"));
+        auto* ledger = static_cast<StatementLedgerDialog*>(dialog);
+        QCOMPARE(model_rows(ledger->model), QStringList({"516 - 燃料費|2025-04-01|燃料|30,000|"}));
+        delete dialog;
+        // The cash line: every line of 現金 in the year, none from 2024 or 2026.
+        QDialog* cash = frame.open_balance_cell(0, 1);
+        QVERIFY(cash);
+        QCOMPARE(model_rows(static_cast<StatementLedgerDialog*>(cash)->model),
+                 QStringList({"101 - 現金|2025-02-01|種苗||80,000", "101 - 現金|2025-04-01|燃料||30,000",
+                              "101 - 現金|2025-05-01|雇人||120,000"}));
+        delete cash;
+        QCOMPARE(frame.open_income_row(int(income.indexOf(QStringLiteral("⑩|素畜費|0")))), nullptr);
+    }
+
+    void mapping_chosen_from_the_list()
+    {
+        TempBook book;
+        book.add_account(1, 160, QStringLiteral("貸付用口座"), QStringLiteral("資産"));
+        book.add_entry(1, "2025-03-01", {}, {debit(160, 5000), credit(401, 5000)});
+        StatementsFrame frame(nullptr, book.path, 1);
+        choose_year(frame, 2025);
+        QVERIFY(!frame.warning_label->isHidden());
+        StatementMappingDialog dialog(&frame, book.path, 1);
+        int row = 0;
+        while (dialog.table->item(row, 1)->text() != QStringLiteral("貸付用口座"))
+            ++row;
+        auto* lines = qobject_cast<QComboBox*>(dialog.table->cellWidget(row, 3));
+        QCOMPARE(lines->currentText(), QStringLiteral("（対応なし）"));
+        lines->setCurrentIndex(lines->findText(QStringLiteral("貸借対照表 貸付金")));
+        QVERIFY(dialog.changed);
+        QCOMPARE(book.value("SELECT line_key FROM statement_lines WHERE account_id = ?", {book.account_id(160)}),
+                 QVariant(QStringLiteral("BS_LOANS")));
+        frame.refresh_statement();
+        QVERIFY(frame.warning_label->isHidden());
+        lines->setCurrentIndex(0);
+        QCOMPARE(book.count("SELECT COUNT(*) FROM statement_lines WHERE account_id = ?", {book.account_id(160)}), 0);
+    }
+
+    void opening_balances_written_as_one_entry()
+    {
+        TempBook book;
+        StatementsFrame frame(nullptr, book.path, 1);
+        OpeningBalanceDialog dialog(&frame, book.path, 1, 2025);
+        const QMap<QString, QString> typed = {
+            {"現金", "400000"}, {"普通預金", "900000"}, {"車両運搬具", "600000"}, {"短期借入金", "300000"}};
+        for (int row = 0; row < dialog.table->rowCount(); ++row) {
+            const QString name = dialog.table->item(row, 1)->text();
+            QVERIFY(name != QStringLiteral("元入金") && name != QStringLiteral("事業主貸"));
+            if (typed.contains(name))
+                dialog.table->item(row, 2)->setText(typed.value(name));
+        }
+        FakeDialogs fake;
+        qint64 entries_at_message = -1;
+        fake.on_next_message(
+            [&](const FakeDialogs::Call&) { entries_at_message = book.count("SELECT COUNT(*) FROM journal_entries"); });
+        QVERIFY(dialog.save());
+        QCOMPARE(fake.summary(), QStringList({"info|成功|期首残高を2024年12月31日付の仕訳として登録しました。"}));
+        QCOMPARE(entries_at_message, 1);
+        QCOMPARE(book.rows("SELECT je.entry_date, je.description, a.code, jd.type, jd.amount FROM journal_details jd "
+                           "JOIN journal_entries je ON je.id = jd.entry_id JOIN accounts a ON a.id = jd.account_id "
+                           "ORDER BY jd.id"),
+                 QList<QStringList>({{"2024-12-31", "期首残高", "101", "debit", "400000"},
+                                     {"2024-12-31", "期首残高", "102", "debit", "900000"},
+                                     {"2024-12-31", "期首残高", "152", "debit", "600000"},
+                                     {"2024-12-31", "期首残高", "203", "credit", "300000"},
+                                     {"2024-12-31", "期首残高", "301", "credit", "1600000"}}));
+    }
+
+    void missing_accounts_added_from_the_screen()
+    {
+        TempBook book;
+        StatementsFrame frame(nullptr, book.path, 1);
+        FakeDialogs fake;
+        frame.add_accounts_button->click();
+        QCOMPARE(fake.calls.size(), 1);
+        QVERIFY(fake.calls.at(0).text.startsWith(QStringLiteral("次の勘定科目を追加しました:\n528 - 素畜費\n")));
+        frame.add_accounts_button->click();
+        QCOMPARE(fake.summary().last(), QStringLiteral("info|情報|決算書に必要な勘定科目はすべてあります。"));
+    }
+
+    void navigation_opens_the_screen()
+    {
+        TempBook book;
+        App app(book.path);
+        app.show();
+        QCOMPARE(app.statements_button->text(), QStringLiteral("決算書"));
+        app.statements_button->click();
+        QVERIFY(app.statements_frame && app.statements_frame->isVisible());
+        QCOMPARE(app.statements_frame->book_id, BookId(1));
+        app.accounts_button->click();
+        QVERIFY(!app.statements_frame || !app.statements_frame->isVisible());
+    }
+};
+
+QTEST_MAIN(TestStatementsFrame)
+#include "test_statements_frame.moc"
