@@ -1,6 +1,8 @@
 #include "backup/backup_store.h"
 
 #include "storage/connection.h"
+#include "storage/migration.h"
+#include "storage/schema.h"
 
 #include <SQLiteCpp/Backup.h>
 
@@ -224,6 +226,13 @@ Status restore_backup(const QString& db_path, const QString& backup_path, const 
 {
     if (!passes_integrity_check(backup_path))
         return Status::fail(QStringLiteral("バックアップが壊れています: %1").arg(backup_path));
+    const Result<int> version = read_schema_version(backup_path);
+    if (!version)
+        return Status::fail(version.error());
+    if (*version > SCHEMA_VERSION)
+        return Status::fail(
+            QStringLiteral("このバックアップは新しい版のTeverinで作成されたため復元できません（形式 %1）")
+                .arg(*version));
     const QString folder = backup_folder(db_path);
     QString replacement;
     try {
@@ -254,6 +263,13 @@ Status restore_backup(const QString& db_path, const QString& backup_path, const 
                                 std::filesystem::path(db_path.toStdU16String()), error);
         if (error)
             throw std::runtime_error(error.message());
+        replacement.clear();
+        // A copy from before the last migration is brought up to date as at start-up.
+        if (*version < SCHEMA_VERSION) {
+            const Result<MigrationDone> migrated = migrate_application_database(db_path);
+            if (!migrated)
+                return Status::fail(migrated.error());
+        }
         return Status::ok();
     } catch (const std::exception& error) {
         if (!replacement.isEmpty())

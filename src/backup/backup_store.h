@@ -58,5 +58,7 @@ std::optional<BackupCopy> newest_good_backup(const QString& db_path);
 // integrity check. The current database is first kept as a backup (make_backup); when it
 // cannot be read that way, its file is kept as it is under "{base}-YYYYMMDD-HHMMSS.damaged"
 // in the backup folder. The database is replaced whole (a complete temporary file renamed
-// over it). Fails with the reason, having changed nothing.
+// over it); a copy of an older layout is then migrated to SCHEMA_VERSION. A copy of a newer
+// layout is refused. Fails with the reason, having changed nothing (a failed migration
+// leaves the restored copy as it was).
 Status restore_backup(const QString& db_path, const QString& backup_path, const QDateTime& now);

@@ -1,4 +1,5 @@
 #include "backup/backup_store.h"
+#include "storage/schema.h"
 
 #include "support/temp_book.h"
 
@@ -257,6 +258,43 @@ private slots:
         QCOMPARE(content(book.path), saved);
         QCOMPARE(bytes_of(QDir(backup_folder(book.path)).filePath("accounting-20261216-100000.damaged")), damaged);
         QCOMPARE(list_backups(book.path).size(), 1);
+    }
+
+    void copy_of_an_older_layout_is_migrated_and_a_newer_one_refused_data()
+    {
+        QTest::addColumn<int>("version_offset"); // from SCHEMA_VERSION
+        QTest::newRow("older") << -SCHEMA_VERSION;
+        QTest::newRow("newer") << 1;
+    }
+
+    void copy_of_an_older_layout_is_migrated_and_a_newer_one_refused()
+    {
+        QFETCH(int, version_offset);
+        TempBook book;
+        const QString folder = backup_folder(book.path);
+        QDir().mkpath(folder);
+        const QString copy = QDir(folder).filePath("accounting-20200310-090000.db");
+        write_version_0_database(copy);
+        const int version = SCHEMA_VERSION + version_offset;
+        {
+            SQLite::Database db(copy.toStdString(), SQLite::OPEN_READWRITE);
+            db.exec("PRAGMA user_version = " + std::to_string(version));
+        }
+        const QByteArray before = bytes_of(book.path);
+
+        const Status restored = restore_backup(book.path, copy, at("2026-12-16 10:00"));
+        if (version > SCHEMA_VERSION) {
+            QVERIFY(!restored);
+            QCOMPARE(restored.error(),
+                     QString::fromUtf8("このバックアップは新しい版のTeverinで作成されたため復元できません（形式 %1）")
+                         .arg(version));
+            QCOMPARE(bytes_of(book.path), before);
+            return;
+        }
+        QVERIFY2(restored, qPrintable(restored.error()));
+        QCOMPARE(query_rows(book.path, "PRAGMA user_version").value(0).value(0), QString::number(SCHEMA_VERSION));
+        QCOMPARE(books_in(book.path).value(), QStringList{QString::fromUtf8("農業メイン帳簿")});
+        QCOMPARE(book.count("SELECT COUNT(*) FROM journal_entries"), 3);
     }
 
     void damaged_copy_is_not_restored()
