@@ -8,8 +8,41 @@
 #include <QLocale>
 #include <QTranslator>
 
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+// --help and --version are answered before any window system is needed.
+bool answer_command_line(int argc, char* argv[])
+{
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::fputs("Teverin " TEVERIN_VERSION "\n", stdout);
+            return true;
+        }
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::fputs("使い方: teverin [--help] [--version]\n"
+                       "個人農家のための複式簿記プログラム Teverin を起動します。\n"
+                       "\n"
+                       "  --help     この説明を表示して終了します\n"
+                       "  --version  版を表示して終了します\n"
+                       "\n"
+                       "データは $APPDATA/Teverin（APPDATA がなければ ~/.local/share/Teverin）に保存され、\n"
+                       "バックアップはその中の backups フォルダに作られます。\n",
+                       stdout);
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
 int main(int argc, char* argv[])
 {
+    if (answer_command_line(argc, argv))
+        return 0;
     QApplication app(argc, argv);
     QApplication::setApplicationName(APP_NAME);
     QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));

@@ -5,6 +5,8 @@
 #include "accounts/ui/accounts_frame.h"
 #include "app/book_store.h"
 #include "app/ui/app.h"
+#include "backup/backup_store.h"
+#include "backup/ui/backup_restore_window.h"
 #include "book_generator.h"
 #include "bookfile/ui/book_file_progress_dialog.h"
 #include "common/ui/date_picker_field.h"
@@ -70,6 +72,14 @@ int main(int argc, char** argv)
         App window(db_path);
         show(&window);
         save(&window, QStringLiteral("main_window"));
+        // "バックアップから復元" with one copy of the sample book.
+        make_backup(db_path, QDateTime::currentDateTime());
+        window.open_backup_restore();
+        if (window.backup_restore_window) {
+            show(window.backup_restore_window);
+            save(window.backup_restore_window, QStringLiteral("backup_restore"));
+            window.backup_restore_window->close();
+        }
         window.ledger_button->click();
         save(&window, QStringLiteral("ledger"));
         window.trial_balance_button->click();

@@ -3,6 +3,9 @@
 #include "accounts/ui/accounts_frame.h"
 #include "app/book_store.h"
 #include "app/ui/tooltip.h"
+#include "backup/backup_store.h"
+#include "backup/ui/backup_prompts.h"
+#include "backup/ui/backup_restore_window.h"
 #include "common/console.h"
 #include "common/ui/background_task.h"
 #include "common/ui/dialogs.h"
@@ -164,6 +167,11 @@ void App::build_navigation()
     theme::make_destructive(delete_book_button);
     m_book_grid->addWidget(delete_book_button, 1, 0);
     connect(delete_book_button, &QPushButton::clicked, this, &App::delete_current_book);
+
+    restore_backup_button = nav_button(QStringLiteral("バックアップから復元..."));
+    theme::make_book_file_button(restore_backup_button);
+    place(m_book_grid, restore_backup_button, 2, 0, pad(0, 5, 0, 0), Qt::AlignVCenter);
+    connect(restore_backup_button, &QPushButton::clicked, this, &App::open_backup_restore);
 
     // "(?)" is created now but enters the grid only at the limit of books.
     info_label = new QLabel(QStringLiteral("(?)"));
@@ -336,7 +344,8 @@ void App::lock_controls(bool locked)
     for (QWidget* control : {static_cast<QWidget*>(book_selection_combo), static_cast<QWidget*>(journal_button),
                              static_cast<QWidget*>(ledger_button), static_cast<QWidget*>(trial_balance_button),
                              static_cast<QWidget*>(accounts_button), static_cast<QWidget*>(open_book_button),
-                             static_cast<QWidget*>(save_book_button), static_cast<QWidget*>(delete_book_button)})
+                             static_cast<QWidget*>(save_book_button), static_cast<QWidget*>(delete_book_button),
+                             static_cast<QWidget*>(restore_backup_button)})
         control->setEnabled(!locked);
     new_book_button->setEnabled(!locked && m_creation_allowed);
 }
@@ -450,9 +459,15 @@ void App::delete_current_book()
     if (!dialogs().ask_yes_no(this, QStringLiteral("帳簿の削除"), question, true))
         return;
 
-    const Status deleted = run_in_background(
+    // The copy is made on the worker too: it reads the whole database.
+    const auto [backup, deleted] = run_in_background(
         BackgroundTask{this, {}, QStringLiteral("帳簿の削除"), QStringLiteral("帳簿を削除しています...")},
-        [db_path = db_path, book_id] { return delete_book(db_path, book_id); });
+        [db_path = db_path, book_id, now = backup_clock()] {
+            Result<BackupCopy> copy = make_backup(db_path, now);
+            return std::pair{std::move(copy), delete_book(db_path, book_id)};
+        });
+    if (!backup)
+        warn_backup_not_made(this, backup.error());
     if (!deleted) {
         dialogs().error(this, QStringLiteral("データベースエラー"),
                         QStringLiteral("帳簿の削除に失敗しました: %1").arg(deleted.error()));
@@ -460,4 +475,18 @@ void App::delete_current_book()
     }
     dialogs().info(this, QStringLiteral("成功"), QStringLiteral("帳簿「%1」を削除しました。").arg(name));
     reload_books();
+}
+
+void App::open_backup_restore()
+{
+    if (backup_restore_window) {
+        backup_restore_window->raise();
+        backup_restore_window->activateWindow();
+        return;
+    }
+    backup_restore_window = new BackupRestoreWindow(this, db_path);
+    backup_restore_window->setAttribute(Qt::WA_DeleteOnClose);
+    backup_restore_window->setModal(true);
+    connect(backup_restore_window, &BackupRestoreWindow::restored, this, &App::reload_books);
+    backup_restore_window->show();
 }

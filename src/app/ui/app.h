@@ -8,6 +8,7 @@
 #include <QStringList>
 
 class AccountsFrame;
+class BackupRestoreWindow;
 class JournalFrame;
 class LedgerFrame;
 class QComboBox;
@@ -52,6 +53,8 @@ public:
     QWidget* book_management_frame = nullptr;
     QPushButton* new_book_button = nullptr;
     QPushButton* delete_book_button = nullptr;
+    QPushButton* restore_backup_button = nullptr;
+    QPointer<BackupRestoreWindow> backup_restore_window;
     QLabel* info_label = nullptr;
     Tooltip* info_tooltip = nullptr;
     QFrame* main_frame = nullptr;
@@ -68,6 +71,8 @@ public:
     void update_book_creation_widgets();
     void create_new_book();
     void delete_current_book();
+    // Opens "バックアップから復元"; after a restore the books are read again.
+    void open_backup_restore();
 
     // Book files.
     void _on_open();

@@ -1,5 +1,6 @@
 #include "app/ui/app.h"
 
+#include "backup/ui/backup_prompts.h"
 #include "bookfile/book_file_export.h"
 #include "bookfile/book_file_import.h"
 #include "bookfile/ui/book_file_progress_dialog.h"
@@ -22,11 +23,16 @@ void App::_on_open()
     const QString title = QStringLiteral("インポートエラー");
     BookFileProgressShown progress(this, QStringLiteral("開く"), QStringLiteral("帳簿ファイルを読み込んでいます..."));
     const std::function<bool(const QString&)> ask_replace = [this](const QString& name) {
-        return dialogs().ask_yes_no(this, QStringLiteral("上書き確認"),
-                                    QStringLiteral("アプリ内に同じ名前の帳簿「%1」が既に存在します。"
-                                                   "ファイルの内容で上書きしますか？この操作は元に戻せません。")
-                                        .arg(name),
-                                    true);
+        const bool replace =
+            dialogs().ask_yes_no(this, QStringLiteral("上書き確認"),
+                                 QStringLiteral("アプリ内に同じ名前の帳簿「%1」が既に存在します。"
+                                                "ファイルの内容で上書きしますか？この操作は元に戻せません。")
+                                     .arg(name),
+                                 true);
+        // The import asks before it opens its transaction, so the copy reads the book as it is.
+        if (replace)
+            backup_before_change(this, db_path, backup_clock());
+        return replace;
     };
     const Result<BookFileImport> imported = [&] {
         BackgroundWait wait(BackgroundTask{this, {}, {}, {}});

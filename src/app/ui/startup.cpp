@@ -1,5 +1,6 @@
 #include "app/ui/startup.h"
 
+#include "backup/ui/backup_prompts.h"
 #include "bookfile/ui/book_file_progress_dialog.h"
 #include "common/console.h"
 #include "common/ui/dialogs.h"
@@ -93,6 +94,11 @@ std::unique_ptr<QLockFile> prepare_storage()
 
     // A failure here is printed and the window opens without a book; the next start tries again.
     initialize_database(DB_PATH);
+    // Before the migration: a damaged file is replaced by a good copy first, and the daily
+    // copy keeps the database as it was before the migration changes it.
+    const QDateTime now = backup_clock();
+    if (offer_restore_when_damaged(DB_PATH, now))
+        backup_at_start(DB_PATH, now);
     if (!bring_database_up_to_date(DB_PATH))
         return nullptr;
     return lock;
