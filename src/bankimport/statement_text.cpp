@@ -2,6 +2,7 @@
 
 #include "common/integer_text.h"
 
+#include <QFile>
 #include <QRegularExpression>
 #include <QStringDecoder>
 
@@ -92,6 +93,14 @@ Result<StatementText> decode_statement(const QByteArray& bytes)
         return Result<StatementText>::fail(undecodable);
     decoded.encoding = StatementEncoding::ShiftJis;
     return Result<StatementText>::ok(decoded);
+}
+
+Result<StatementText> read_statement_file(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return Result<StatementText>::fail(QStringLiteral("ファイルを読み込めません: %1").arg(path));
+    return decode_statement(file.readAll());
 }
 
 QList<QStringList> split_statement_csv(const QString& text)

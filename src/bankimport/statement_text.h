@@ -30,6 +30,10 @@ QString statement_encoding_name(StatementEncoding encoding);
 // it is neither, or holds a NUL byte (not a text file).
 Result<StatementText> decode_statement(const QByteArray& bytes);
 
+// Reads and decodes the statement file at `path`; fails with "ファイルを読み込めません: {path}"
+// when it cannot be read, otherwise as decode_statement.
+Result<StatementText> read_statement_file(const QString& path);
+
 // The rows of CSV text: fields split on commas, double-quoted fields may hold commas,
 // line breaks and doubled quotes; CRLF, LF and CR end a row; blank rows are dropped.
 QList<QStringList> split_statement_csv(const QString& text);

@@ -3,6 +3,7 @@
 
 #include "support/temp_book.h"
 
+#include <QFile>
 #include <QStringEncoder>
 #include <QTest>
 
@@ -51,6 +52,7 @@ private slots:
     void decodes_known_encodings();
     void refuses_what_is_not_text_data();
     void refuses_what_is_not_text();
+    void reads_files();
     void splits_csv();
     void reads_dates_data();
     void reads_dates();
@@ -104,6 +106,28 @@ void TestStatementImport::refuses_what_is_not_text()
     QVERIFY(!decoded);
     QCOMPARE(decoded.error(),
              QStringLiteral("文字コードを判別できません。テキスト形式のCSVファイルを選んでください。"));
+}
+
+void TestStatementImport::reads_files()
+{
+    TempBook book;
+    const QString path = book.file_in_dir(QStringLiteral("明細.csv"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(shift_jis(QStringLiteral("日付,摘要,入金,出金,残高\r\n令和7年4月1日,ＪＡ精算,\"120,000円\",,\r\n")));
+    file.close();
+    const auto decoded = read_statement_file(path);
+    QVERIFY2(decoded, qPrintable(decoded.error()));
+    QCOMPARE(decoded->encoding, StatementEncoding::ShiftJis);
+    const QList<StatementRow> rows = bank_rows(decoded->text);
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows.at(0).date, QDate(2025, 4, 1));
+    QCOMPARE(rows.at(0).amount, qint64(120000));
+
+    const QString missing = book.file_in_dir(QStringLiteral("ない.csv"));
+    const auto failed = read_statement_file(missing);
+    QVERIFY(!failed);
+    QCOMPARE(failed.error(), QStringLiteral("ファイルを読み込めません: ") + missing);
 }
 
 void TestStatementImport::splits_csv()
