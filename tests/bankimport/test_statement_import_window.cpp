@@ -1,4 +1,6 @@
 #include "bankimport/ui/statement_import_window.h"
+#include "common/ui/dialogs.h"
+#include "journal/ui/journal_frame.h"
 
 #include "support/fake_dialogs.h"
 #include "support/temp_book.h"
@@ -46,6 +48,7 @@ class TestStatementImportWindow : public QObject {
 private slots:
     void imports_once_with_rules_and_typed_accounts();
     void shows_balance_mismatch_and_bad_files();
+    void opens_from_the_journal();
 };
 
 void TestStatementImportWindow::imports_once_with_rules_and_typed_accounts()
@@ -114,6 +117,18 @@ void TestStatementImportWindow::shows_balance_mismatch_and_bad_files()
     QVERIFY(!window.open_statement(write_file(book, QByteArray("a,\x85\x40\n"))));
     QCOMPARE(dialogs.summary().last(),
              QStringLiteral("error|エラー|文字コードを判別できません。テキスト形式のCSVファイルを選んでください。"));
+}
+
+void TestStatementImportWindow::opens_from_the_journal()
+{
+    TempBook book;
+    FakeDialogs dialogs;
+    JournalFrame frame(nullptr, book.path, 1);
+    QTest::mouseClick(frame.import_button, Qt::LeftButton);
+    auto* window = frame.findChild<StatementImportWindow*>();
+    QVERIFY(window);
+    QCOMPARE(window->windowTitle(), QStringLiteral("明細の取込"));
+    window->close();
 }
 
 QTEST_MAIN(TestStatementImportWindow)
