@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
@@ -89,6 +90,8 @@ void TestStatementImportWindow::imports_once_with_rules_and_typed_accounts()
     QTest::mouseClick(button(window, QStringLiteral("取り込む")), Qt::LeftButton);
     QCOMPARE(dialogs.summary(), QStringList{QStringLiteral("info|明細の取込|4件の仕訳を取り込みました。")});
     QCOMPARE(book.count("SELECT COUNT(*) FROM journal_entries"), qint64(4));
+    auto* bar = window.findChild<QProgressBar*>();
+    QCOMPARE(bar->value(), bar->maximum());
     QCOMPARE(column(table, 7), (QStringList(4, QStringLiteral("取込済"))));
 
     // The same file again adds nothing.

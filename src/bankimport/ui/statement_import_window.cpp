@@ -3,6 +3,7 @@
 #include "accounts/account_store.h"
 #include "common/account_label.h"
 #include "common/amount_format.h"
+#include "common/ui/background_task.h"
 #include "common/ui/dialogs.h"
 
 #include <QCheckBox>
@@ -13,6 +14,7 @@
 #include <QHash>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -275,16 +277,35 @@ bool StatementImportWindow::import_rows()
         const IntegerText code = account_label_code(text);
         rows[i].account_code = text.isEmpty() || !code.is_number() ? std::nullopt : std::optional<qint64>(code.value);
     }
-    m_import_button->setEnabled(false);
     m_progress->setValue(0);
-    // Runs on the GUI thread for now; the progress callback is the one place a worker
-    // thread would report through.
+    // The import runs on a worker with the window painting; every control that could
+    // start another import or change the rows waits meanwhile. The window's own bar
+    // shows the progress, so no busy bar.
+    QList<QWidget*> controls;
+    for (QWidget* control : findChildren<QWidget*>()) {
+        if (qobject_cast<QPushButton*>(control) || qobject_cast<QSpinBox*>(control) || qobject_cast<QCheckBox*>(control)
+            || qobject_cast<QComboBox*>(control) || control == m_preview)
+            controls.append(control);
+    }
+    BackgroundWait wait(BackgroundTask{this, controls, QString(), QString()});
+    QPointer<QProgressBar> bar = m_progress;
+    const auto report =
+        on_gui_thread(wait, std::function<void(qsizetype, qsizetype)>([bar](qsizetype done, qsizetype total) {
+                          if (bar) {
+                              bar->setMaximum(int(qMax<qsizetype>(total, 1)));
+                              bar->setValue(int(done));
+                          }
+                      }));
     const StatementImportOutcome outcome =
-        import_statement(m_db_path, m_book_id, *money, rows, [this](qsizetype done, qsizetype total) {
-            m_progress->setMaximum(int(qMax<qsizetype>(total, 1)));
-            m_progress->setValue(int(done));
+        run_in_background(wait, [db_path = m_db_path, book_id = m_book_id, money = *money, rows, report] {
+            // One report per hundred rows keeps the queue of the GUI thread short.
+            return import_statement(db_path, book_id, money, rows, [&report](qsizetype done, qsizetype total) {
+                if (done % 100 == 0 || done == total)
+                    report(done, total);
+            });
         });
-    m_import_button->setEnabled(true);
+    m_progress->setMaximum(1);
+    m_progress->setValue(outcome.ok ? 1 : 0);
     if (!outcome.ok) {
         m_dialogs.error(this, QStringLiteral("入力エラー"), outcome.message);
         return false;
