@@ -324,7 +324,11 @@ Result<std::optional<JournalEntryData>> load_journal_entry(const QString& db_pat
     });
 }
 
-JournalSaveOutcome save_journal_entry(const QString& db_path, const JournalEntryInput& input)
+namespace {
+
+// Checks and stores one entry on `db`, inside the caller's transaction; writes nothing
+// when it returns anything but Saved (the caller rolls back what it wrote before).
+JournalSaveOutcome save_on(SQLite::Database& db, const JournalEntryInput& input)
 {
     // A date field left empty holds no date either.
     if (!is_entry_date(input.date))
@@ -334,11 +338,7 @@ JournalSaveOutcome save_journal_entry(const QString& db_path, const JournalEntry
     if (input.debit_lines.isEmpty() || input.credit_lines.isEmpty())
         return invalid(QStringLiteral("借方と貸方にそれぞれ少なくとも1つの明細を入力してください。"));
 
-    try {
-        SQLite::Database db = open_database(db_path);
-        // The lookups and the writes share one transaction; leaving this scope without
-        // the commit rolls everything back.
-        SQLite::Transaction transaction(db);
+    {
         if (book_gone(db, input.book_id))
             return outcome(JournalSaveOutcome::Kind::BookGone, QString());
 
@@ -382,12 +382,55 @@ JournalSaveOutcome save_journal_entry(const QString& db_path, const JournalEntry
             db, "INSERT INTO journal_details (entry_id, account_id, type, amount) VALUES (?, ?, ?, ?)");
         insert_lines(insert_line, entry_id, debit.lines, "debit");
         insert_lines(insert_line, entry_id, credit.lines, "credit");
-        transaction.commit();
 
         JournalSaveOutcome saved;
         saved.entry_id = entry_id;
         return saved;
+    }
+}
+
+} // namespace
+
+JournalSaveOutcome save_journal_entry(const QString& db_path, const JournalEntryInput& input)
+{
+    try {
+        SQLite::Database db = open_database(db_path);
+        // The lookups and the writes share one transaction; leaving this scope without
+        // the commit rolls everything back.
+        SQLite::Transaction transaction(db);
+        JournalSaveOutcome saved = save_on(db, input);
+        if (saved.kind == JournalSaveOutcome::Kind::Saved)
+            transaction.commit();
+        return saved;
     } catch (const std::exception& error) {
         return outcome(JournalSaveOutcome::Kind::DatabaseError, error_text(error));
+    }
+}
+
+JournalBatchOutcome save_journal_entries(const QString& db_path, const QList<JournalEntryInput>& inputs,
+                                         const std::function<void(qsizetype done)>& progress)
+{
+    JournalBatchOutcome batch;
+    try {
+        SQLite::Database db = open_database(db_path);
+        SQLite::Transaction transaction(db);
+        for (qsizetype i = 0; i < inputs.size(); ++i) {
+            JournalSaveOutcome saved = save_on(db, inputs.at(i));
+            if (saved.kind != JournalSaveOutcome::Kind::Saved) {
+                batch.outcome = saved;
+                batch.failed_index = i;
+                batch.entry_ids.clear();
+                return batch;
+            }
+            batch.entry_ids.append(saved.entry_id);
+            if (progress)
+                progress(i + 1);
+        }
+        transaction.commit();
+        return batch;
+    } catch (const std::exception& error) {
+        batch.outcome = outcome(JournalSaveOutcome::Kind::DatabaseError, error_text(error));
+        batch.entry_ids.clear();
+        return batch;
     }
 }

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <functional>
 #include <optional>
 
 // Journal queries and writes on the application database at `db_path`. Each call opens
@@ -113,3 +114,17 @@ struct JournalSaveOutcome {
 // in one transaction and commits. An edit replaces all lines of the entry and keeps its
 // id, book and creation time; an edit of an entry that no longer exists stores nothing.
 JournalSaveOutcome save_journal_entry(const QString& db_path, const JournalEntryInput& input);
+
+// The outcome of a batch: Saved with every entry's id in input order, or the first
+// failure and the index of the entry that failed (-1 for a failure of the database).
+struct JournalBatchOutcome {
+    JournalSaveOutcome outcome;
+    qsizetype failed_index = -1;
+    QList<qint64> entry_ids;
+};
+
+// Checks and stores every entry as save_journal_entry does, all in one transaction: the
+// first failure rolls back the whole batch and stores nothing. `progress`, when given,
+// is called after each entry with the number stored so far (on the calling thread).
+JournalBatchOutcome save_journal_entries(const QString& db_path, const QList<JournalEntryInput>& inputs,
+                                         const std::function<void(qsizetype done)>& progress = {});

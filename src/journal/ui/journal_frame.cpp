@@ -1,6 +1,7 @@
 #include "journal/ui/journal_frame.h"
 
 #include "accounts/account_store.h"
+#include "bankimport/ui/statement_import_window.h"
 #include "common/book_gone.h"
 #include "common/console.h"
 #include "common/ui/background_task.h"
@@ -47,6 +48,11 @@ JournalFrame::JournalFrame(QWidget* parent, QString database_path, BookId book)
     export_button->setEnabled(has_book());
     connect(new_entry_button, &QPushButton::clicked, this, [this] { open_journal_entry_window(); });
     connect(export_button, &QPushButton::clicked, this, &JournalFrame::export_to_csv);
+    import_button = new QPushButton(QStringLiteral("明細の取込"));
+    import_button->setAccessibleName(import_button->text());
+    place(skeleton.top_grid(), import_button, 0, 3, pad(10, 0), Qt::AlignRight | Qt::AlignVCenter);
+    import_button->setEnabled(has_book());
+    connect(import_button, &QPushButton::clicked, this, &JournalFrame::open_statement_import);
 
     journal_list_frame = skeleton.add_scrollable_frame(1, QStringLiteral("仕訳リスト"));
     // Each entry row keeps 5 px around it.
@@ -237,6 +243,16 @@ void JournalFrame::open_journal_entry_window(std::optional<qint64> entry_id)
     connect(entry_window, &JournalEntryWindow::book_vanished, this, &JournalFrame::book_vanished);
     entry_window->setWindowModality(Qt::ApplicationModal);
     entry_window->show();
+}
+
+void JournalFrame::open_statement_import()
+{
+    auto* window = new StatementImportWindow(this, db_path, book_id, dialogs());
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->setWindowModality(Qt::ApplicationModal);
+    // Imported entries join the list when the window closes.
+    connect(window, &QDialog::finished, this, [this] { refresh_journal_list(); });
+    window->show();
 }
 
 void JournalFrame::export_to_csv()

@@ -33,6 +33,8 @@ public:
     // Opens the editor for the entry (absent: a new entry), or focuses the one already open.
     void open_journal_entry_window(std::optional<qint64> entry_id = std::nullopt);
     void export_to_csv();
+    // Opens the statement import (明細の取込) for this book.
+    void open_statement_import();
 
     // The application database this screen reads and writes.
     const QString db_path;
@@ -45,6 +47,7 @@ public:
 
     QPushButton* new_entry_button = nullptr;
     QPushButton* export_button = nullptr;
+    QPushButton* import_button = nullptr;
     ScrollableFrame* journal_list_frame = nullptr;
     QLabel* page_label = nullptr;
     QPushButton* prev_button = nullptr;

@@ -1,0 +1,316 @@
+#include "bankimport/ui/statement_import_window.h"
+
+#include "accounts/account_store.h"
+#include "common/account_label.h"
+#include "common/amount_format.h"
+#include "common/ui/background_task.h"
+#include "common/ui/dialogs.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QHash>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include <utility>
+
+namespace {
+
+const QString window_title = QStringLiteral("明細の取込");
+
+enum Column {
+    RowColumn,
+    DateColumn,
+    DescriptionColumn,
+    DepositColumn,
+    WithdrawalColumn,
+    BalanceColumn,
+    AccountColumn,
+    StateColumn
+};
+
+QSpinBox* column_box(int value)
+{
+    auto* box = new QSpinBox;
+    box->setRange(0, 99);
+    box->setSpecialValueText(QStringLiteral("なし"));
+    box->setValue(value);
+    return box;
+}
+
+QTableWidgetItem* fixed_item(const QString& text)
+{
+    auto* item = new QTableWidgetItem(text);
+    item->setFlags(item->flags() & ~Qt::ItemIsEditable);
+    return item;
+}
+
+} // namespace
+
+StatementImportWindow::StatementImportWindow(QWidget* parent, QString db_path, BookId book_id, Dialogs& dialogs)
+    : QDialog(parent), m_db_path(std::move(db_path)), m_book_id(book_id), m_dialogs(dialogs)
+{
+    setWindowTitle(window_title);
+    auto* layout = new QVBoxLayout(this);
+
+    auto* file_row = new QHBoxLayout;
+    auto* choose = new QPushButton(QStringLiteral("ファイルを選択"));
+    m_file_label = new QLabel;
+    file_row->addWidget(choose);
+    file_row->addWidget(m_file_label, 1);
+    layout->addLayout(file_row);
+
+    auto* form = new QFormLayout;
+    m_money = new QComboBox;
+    if (const auto labels = load_account_labels(m_db_path, m_book_id)) {
+        m_money->addItems(labels.value());
+        for (int i = 0; i < labels->size(); ++i) {
+            if (account_label_code(labels->at(i)).value == 102)
+                m_money->setCurrentIndex(i);
+        }
+    }
+    form->addRow(QStringLiteral("口座"), m_money);
+    m_zengin = new QCheckBox(QStringLiteral("全銀協形式"));
+    form->addRow(QString(), m_zengin);
+    m_header_rows = new QSpinBox;
+    m_header_rows->setRange(0, 99);
+    m_header_rows->setValue(1);
+    form->addRow(QStringLiteral("見出し行数"), m_header_rows);
+    m_date_column = column_box(1);
+    m_description_column = column_box(2);
+    m_deposit_column = column_box(3);
+    m_withdrawal_column = column_box(4);
+    m_balance_column = column_box(5);
+    form->addRow(QStringLiteral("日付の列"), m_date_column);
+    form->addRow(QStringLiteral("摘要の列"), m_description_column);
+    form->addRow(QStringLiteral("入金の列"), m_deposit_column);
+    form->addRow(QStringLiteral("出金の列"), m_withdrawal_column);
+    form->addRow(QStringLiteral("残高の列"), m_balance_column);
+    layout->addLayout(form);
+
+    m_preview = new QTableWidget(0, 8);
+    m_preview->setHorizontalHeaderLabels({QStringLiteral("行"), QStringLiteral("日付"), QStringLiteral("摘要"),
+                                          QStringLiteral("入金"), QStringLiteral("出金"), QStringLiteral("残高"),
+                                          QStringLiteral("相手科目"), QStringLiteral("状態")});
+    m_preview->verticalHeader()->hide();
+    m_preview->horizontalHeader()->setSectionResizeMode(DescriptionColumn, QHeaderView::Stretch);
+    m_preview->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_preview->setSelectionMode(QAbstractItemView::SingleSelection);
+    layout->addWidget(m_preview, 1);
+
+    m_balance_label = new QLabel;
+    layout->addWidget(m_balance_label);
+    m_progress = new QProgressBar;
+    m_progress->setValue(0);
+    layout->addWidget(m_progress);
+
+    auto* buttons = new QHBoxLayout;
+    auto* rule = new QPushButton(QStringLiteral("ルールに追加"));
+    m_import_button = new QPushButton(QStringLiteral("取り込む"));
+    buttons->addWidget(rule);
+    buttons->addStretch(1);
+    buttons->addWidget(m_import_button);
+    layout->addLayout(buttons);
+
+    connect(choose, &QPushButton::clicked, this, &StatementImportWindow::choose_file);
+    connect(rule, &QPushButton::clicked, this, &StatementImportWindow::ask_rule);
+    connect(m_import_button, &QPushButton::clicked, this, [this] { import_rows(); });
+    for (QSpinBox* box :
+         {m_header_rows, m_date_column, m_description_column, m_deposit_column, m_withdrawal_column, m_balance_column})
+        connect(box, &QSpinBox::valueChanged, this, &StatementImportWindow::refresh_preview);
+    connect(m_zengin, &QCheckBox::toggled, this, &StatementImportWindow::refresh_preview);
+    connect(m_money, &QComboBox::currentIndexChanged, this, &StatementImportWindow::refresh_preview);
+    resize(900, 600);
+}
+
+StatementMapping StatementImportWindow::mapping() const
+{
+    if (m_zengin->isChecked())
+        return zengin_mapping();
+    StatementMapping mapping;
+    mapping.header_rows = m_header_rows->value();
+    mapping.date_column = m_date_column->value() - 1;
+    mapping.description_column = m_description_column->value() - 1;
+    mapping.deposit_column = m_deposit_column->value() - 1;
+    mapping.withdrawal_column = m_withdrawal_column->value() - 1;
+    mapping.balance_column = m_balance_column->value() - 1;
+    return mapping;
+}
+
+std::optional<qint64> StatementImportWindow::money_code() const
+{
+    const IntegerText code = account_label_code(m_money->currentText());
+    return code.is_number() ? std::optional<qint64>(code.value) : std::nullopt;
+}
+
+void StatementImportWindow::choose_file()
+{
+    const auto path = m_dialogs.open_file(this, QStringLiteral("明細ファイルを選択"),
+                                          {{QStringLiteral("CSVファイル"), QStringLiteral("*.csv *.txt")}});
+    if (path)
+        open_statement(*path);
+}
+
+bool StatementImportWindow::open_statement(const QString& path)
+{
+    const auto text = read_statement_file(path);
+    if (!text) {
+        m_dialogs.error(this, QStringLiteral("エラー"), text.error());
+        return false;
+    }
+    m_rows = split_statement_csv(text->text);
+    m_plan.clear();
+    m_preview->setRowCount(0);
+    m_file_label->setText(QStringLiteral("%1（文字コード: %2）").arg(path, statement_encoding_name(text->encoding)));
+    refresh_preview();
+    return true;
+}
+
+void StatementImportWindow::refresh_preview()
+{
+    // Accounts typed in the preview outlive a refresh (a new rule, another mapping).
+    QHash<int, QString> typed;
+    for (int i = 0; i < m_plan.size() && i < m_preview->rowCount(); ++i) {
+        if (m_preview->item(i, AccountColumn))
+            typed.insert(m_plan.at(i).row.row_number, m_preview->item(i, AccountColumn)->text());
+    }
+    m_preview->setRowCount(0);
+    m_plan.clear();
+    m_balance_label->clear();
+    if (m_rows.isEmpty())
+        return;
+    const auto rows = read_statement_rows(m_rows, mapping());
+    if (!rows) {
+        m_balance_label->setText(rows.error());
+        return;
+    }
+    const auto money = money_code();
+    if (!money)
+        return;
+    const auto plan = plan_statement_import(m_db_path, m_book_id, *money, rows.value(), m_rules);
+    if (!plan) {
+        m_balance_label->setText(plan.error());
+        return;
+    }
+    m_plan = plan->rows;
+    QStringList labels;
+    if (const auto loaded = load_account_labels(m_db_path, m_book_id))
+        labels = loaded.value();
+    auto label_of = [&labels](qint64 code) {
+        for (const QString& label : labels) {
+            if (account_label_code(label).value == code)
+                return label;
+        }
+        return QString::number(code);
+    };
+    m_preview->setRowCount(int(m_plan.size()));
+    for (int i = 0; i < m_plan.size(); ++i) {
+        const PlannedRow& planned = m_plan.at(i);
+        const StatementRow& row = planned.row;
+        m_preview->setItem(i, RowColumn, fixed_item(QString::number(row.row_number)));
+        m_preview->setItem(i, DateColumn, fixed_item(row.date.toString(Qt::ISODate)));
+        m_preview->setItem(i, DescriptionColumn, fixed_item(row.description));
+        m_preview->setItem(i, DepositColumn, fixed_item(row.amount > 0 ? comma_grouped(row.amount) : QString()));
+        m_preview->setItem(i, WithdrawalColumn, fixed_item(row.amount < 0 ? comma_grouped(-row.amount) : QString()));
+        m_preview->setItem(i, BalanceColumn, fixed_item(row.balance ? comma_grouped(*row.balance) : QString()));
+        QString account = typed.value(row.row_number);
+        if (account.trimmed().isEmpty() && planned.account_code)
+            account = label_of(*planned.account_code);
+        m_preview->setItem(i, AccountColumn, new QTableWidgetItem(account));
+        m_preview->setItem(i, StateColumn, fixed_item(planned.already_imported ? QStringLiteral("取込済") : QString()));
+    }
+    if (plan->first_balance_mismatch) {
+        const StatementRow& row = m_plan.at(*plan->first_balance_mismatch).row;
+        m_balance_label->setText(QStringLiteral("%1行目の残高が帳簿と一致しません（明細 %2 / 帳簿 %3）。")
+                                     .arg(row.row_number)
+                                     .arg(comma_grouped(*row.balance), comma_grouped(plan->expected_balance)));
+    }
+}
+
+void StatementImportWindow::ask_rule()
+{
+    if (m_preview->currentRow() < 0) {
+        m_dialogs.warning(this, window_title, QStringLiteral("ルールにする行を選んでください。"));
+        return;
+    }
+    const auto words =
+        m_dialogs.ask_text(this, QStringLiteral("ルールに追加"), QStringLiteral("摘要に含まれる語（空白で区切る）:"));
+    if (words)
+        add_rule_from_selected_row(*words);
+}
+
+void StatementImportWindow::add_rule_from_selected_row(const QString& words)
+{
+    const int row = m_preview->currentRow();
+    if (row < 0)
+        return;
+    const IntegerText code = account_label_code(m_preview->item(row, AccountColumn)->text());
+    const QStringList list = words.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+    if (!code.is_number() || list.isEmpty()) {
+        m_dialogs.warning(this, window_title, QStringLiteral("相手科目と語を入力してください。"));
+        return;
+    }
+    m_rules.append({list, code.value});
+    refresh_preview();
+}
+
+bool StatementImportWindow::import_rows()
+{
+    const auto money = money_code();
+    if (m_plan.isEmpty() || !money) {
+        m_dialogs.warning(this, window_title, QStringLiteral("取り込む明細がありません。"));
+        return false;
+    }
+    QList<PlannedRow> rows = m_plan;
+    for (int i = 0; i < rows.size(); ++i) {
+        const QString text = m_preview->item(i, AccountColumn)->text().trimmed();
+        const IntegerText code = account_label_code(text);
+        rows[i].account_code = text.isEmpty() || !code.is_number() ? std::nullopt : std::optional<qint64>(code.value);
+    }
+    m_progress->setValue(0);
+    // The import runs on a worker with the window painting; every control that could
+    // start another import or change the rows waits meanwhile. The window's own bar
+    // shows the progress, so no busy bar.
+    QList<QWidget*> controls;
+    for (QWidget* control : findChildren<QWidget*>()) {
+        if (qobject_cast<QPushButton*>(control) || qobject_cast<QSpinBox*>(control) || qobject_cast<QCheckBox*>(control)
+            || qobject_cast<QComboBox*>(control) || control == m_preview)
+            controls.append(control);
+    }
+    BackgroundWait wait(BackgroundTask{this, controls, QString(), QString()});
+    QPointer<QProgressBar> bar = m_progress;
+    const auto report =
+        on_gui_thread(wait, std::function<void(qsizetype, qsizetype)>([bar](qsizetype done, qsizetype total) {
+                          if (bar) {
+                              bar->setMaximum(int(qMax<qsizetype>(total, 1)));
+                              bar->setValue(int(done));
+                          }
+                      }));
+    const StatementImportOutcome outcome =
+        run_in_background(wait, [db_path = m_db_path, book_id = m_book_id, money = *money, rows, report] {
+            // One report per hundred rows keeps the queue of the GUI thread short.
+            return import_statement(db_path, book_id, money, rows, [&report](qsizetype done, qsizetype total) {
+                if (done % 100 == 0 || done == total)
+                    report(done, total);
+            });
+        });
+    m_progress->setMaximum(1);
+    m_progress->setValue(outcome.ok ? 1 : 0);
+    if (!outcome.ok) {
+        m_dialogs.error(this, QStringLiteral("入力エラー"), outcome.message);
+        return false;
+    }
+    m_dialogs.info(this, window_title, QStringLiteral("%1件の仕訳を取り込みました。").arg(outcome.imported));
+    refresh_preview();
+    return true;
+}

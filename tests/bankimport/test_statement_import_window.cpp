@@ -1,0 +1,138 @@
+#include "bankimport/ui/statement_import_window.h"
+#include "common/ui/dialogs.h"
+#include "journal/ui/journal_frame.h"
+
+#include "support/fake_dialogs.h"
+#include "support/temp_book.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+
+namespace {
+
+QString write_file(const TempBook& book, const QByteArray& bytes)
+{
+    const QString path = book.file_in_dir(QStringLiteral("明細.csv"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        qFatal("cannot write the statement");
+    file.write(bytes);
+    return path;
+}
+
+QPushButton* button(QWidget& window, const QString& text)
+{
+    for (QPushButton* candidate : window.findChildren<QPushButton*>()) {
+        if (candidate->text() == text)
+            return candidate;
+    }
+    qFatal("no button %s", qPrintable(text));
+}
+
+QStringList column(QTableWidget* table, int column)
+{
+    QStringList texts;
+    for (int row = 0; row < table->rowCount(); ++row)
+        texts.append(table->item(row, column)->text());
+    return texts;
+}
+
+} // namespace
+
+class TestStatementImportWindow : public QObject {
+    Q_OBJECT
+
+private slots:
+    void imports_once_with_rules_and_typed_accounts();
+    void shows_balance_mismatch_and_bad_files();
+    void opens_from_the_journal();
+};
+
+void TestStatementImportWindow::imports_once_with_rules_and_typed_accounts()
+{
+    TempBook book;
+    FakeDialogs dialogs;
+    const QString path = write_file(book, QStringLiteral("日付,摘要,入金,出金,残高\n"
+                                                         "R7.4.1,JA 精算,\"120,000\",,\n"
+                                                         "2025/04/02,ﾃﾞﾝｷﾀﾞｲ,,3300,\n"
+                                                         "2025/04/03,種子代,,2000,\n"
+                                                         "2025/04/10,ＪＡ ４月精算,5000,,\n")
+                                              .toUtf8());
+    StatementImportWindow window(nullptr, book.path, 1, dialogs);
+    dialogs.answer_file(path);
+    QTest::mouseClick(button(window, QStringLiteral("ファイルを選択")), Qt::LeftButton);
+    QTableWidget* table = window.preview();
+    QCOMPARE(table->rowCount(), 4);
+    QCOMPARE(column(table, 6), (QStringList{QString(), QString(), QString(), QString()}));
+
+    // A rule made from the first row once its account is typed.
+    table->item(0, 6)->setText(QStringLiteral("401"));
+    table->setCurrentCell(0, 2);
+    dialogs.answer_text(QStringLiteral("JA 精算"));
+    QTest::mouseClick(button(window, QStringLiteral("ルールに追加")), Qt::LeftButton);
+    // The typed text stays as typed; the rule fills rows not typed.
+    QCOMPARE(column(table, 6),
+             (QStringList{QStringLiteral("401"), QString(), QString(), QStringLiteral("401 - 農産物売上")}));
+
+    // A row without an account stops the import.
+    table->item(1, 6)->setText(QStringLiteral("515"));
+    dialogs.clear();
+    QTest::mouseClick(button(window, QStringLiteral("取り込む")), Qt::LeftButton);
+    QCOMPARE(dialogs.summary(), QStringList{QStringLiteral("error|入力エラー|4行目の相手科目を選んでください。")});
+    QCOMPARE(book.count("SELECT COUNT(*) FROM journal_entries"), qint64(0));
+
+    table->item(2, 6)->setText(QStringLiteral("511 - 種苗費"));
+    dialogs.clear();
+    QTest::mouseClick(button(window, QStringLiteral("取り込む")), Qt::LeftButton);
+    QCOMPARE(dialogs.summary(), QStringList{QStringLiteral("info|明細の取込|4件の仕訳を取り込みました。")});
+    QCOMPARE(book.count("SELECT COUNT(*) FROM journal_entries"), qint64(4));
+    auto* bar = window.findChild<QProgressBar*>();
+    QCOMPARE(bar->value(), bar->maximum());
+    QCOMPARE(column(table, 7), (QStringList(4, QStringLiteral("取込済"))));
+
+    // The same file again adds nothing.
+    StatementImportWindow again(nullptr, book.path, 1, dialogs);
+    QVERIFY(again.open_statement(path));
+    dialogs.clear();
+    QVERIFY(again.import_rows());
+    QCOMPARE(dialogs.summary(), QStringList{QStringLiteral("info|明細の取込|0件の仕訳を取り込みました。")});
+    QCOMPARE(book.count("SELECT COUNT(*) FROM journal_entries"), qint64(4));
+}
+
+void TestStatementImportWindow::shows_balance_mismatch_and_bad_files()
+{
+    TempBook book;
+    FakeDialogs dialogs;
+    StatementImportWindow window(nullptr, book.path, 1, dialogs);
+    QVERIFY(window.open_statement(write_file(book, QStringLiteral("日付,摘要,入金,出金,残高\n"
+                                                                  "2025/04/01,JA精算,1000,,1000\n"
+                                                                  "2025/04/02,電気,,300,800\n")
+                                                       .toUtf8())));
+    bool shown = false;
+    for (QLabel* label : window.findChildren<QLabel*>())
+        shown = shown || label->text() == QStringLiteral("3行目の残高が帳簿と一致しません（明細 800 / 帳簿 700）。");
+    QVERIFY(shown);
+
+    QVERIFY(!window.open_statement(write_file(book, QByteArray("a,\x85\x40\n"))));
+    QCOMPARE(dialogs.summary().last(),
+             QStringLiteral("error|エラー|文字コードを判別できません。テキスト形式のCSVファイルを選んでください。"));
+}
+
+void TestStatementImportWindow::opens_from_the_journal()
+{
+    TempBook book;
+    FakeDialogs dialogs;
+    JournalFrame frame(nullptr, book.path, 1);
+    QTest::mouseClick(frame.import_button, Qt::LeftButton);
+    auto* window = frame.findChild<StatementImportWindow*>();
+    QVERIFY(window);
+    QCOMPARE(window->windowTitle(), QStringLiteral("明細の取込"));
+    window->close();
+}
+
+QTEST_MAIN(TestStatementImportWindow)
+#include "test_statement_import_window.moc"
