@@ -73,7 +73,8 @@ int main(int argc, char** argv)
         show(&window);
         save(&window, QStringLiteral("main_window"));
         // "バックアップから復元" with one copy of the sample book.
-        make_backup(db_path, QDateTime::currentDateTime());
+        if (const auto copy = make_backup(db_path, QDateTime::currentDateTime()); !copy)
+            std::fprintf(stderr, "sample backup: %s\n", qPrintable(copy.error()));
         window.open_backup_restore();
         if (window.backup_restore_window) {
             show(window.backup_restore_window);
