@@ -1,9 +1,11 @@
 // Floors: what SQLite's own tools take for the same work, to read beside the program's rows
-// (journal/csv_export against floor/sqlite3_csv, bookfile/save against floor/vacuum_into).
-// bookfile/open against floor/attach_insert_select). Each runs the sqlite3 shell as a
-// process, as a user would measure it.
+// (journal/csv_export against floor/sqlite3_csv, bookfile/save against floor/vacuum_into,
+// bookfile/open against floor/vacuum_book_file). Each runs the sqlite3 shell as a process,
+// as a user would measure it.
 
 #include "bench_support.h"
+
+#include "bookfile/book_file_export.h"
 
 #include <QDir>
 #include <QFile>
@@ -50,12 +52,36 @@ void vacuum_into(benchmark::State& state, qint64 entries)
     }
 }
 
+// SQLite's own copy of every row of a book file (the generated book saved as one) into a
+// new database: what opening the file costs at the least, ids, checks and indexes aside.
+void vacuum_book_file(benchmark::State& state, qint64 entries)
+{
+    const QDir scratch(bench_scratch_dir());
+    const QString file = scratch.filePath(QStringLiteral("floor-%1.accbook").arg(entries));
+    const QString target = scratch.filePath(QStringLiteral("floor-book-copy.db"));
+    const Status saved = export_book_file(bench_database(entries), 1, QStringLiteral("床"), file);
+    if (!saved) {
+        state.SkipWithError(qPrintable(saved.error()));
+        return;
+    }
+    for (auto _ : state) {
+        QFile::remove(target);
+        if (!run_shell(state, {QStringLiteral("-readonly"), file, QStringLiteral("VACUUM INTO '%1'").arg(target)}))
+            break;
+    }
+    QFile::remove(file);
+    QFile::remove(target);
+}
+
 const BenchRegistrar registrar([](qint64 entries) {
     const std::string size = std::to_string(entries);
     benchmark::RegisterBenchmark(("floor/sqlite3_csv/" + size).c_str(), sqlite3_csv, entries)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
     benchmark::RegisterBenchmark(("floor/vacuum_into/" + size).c_str(), vacuum_into, entries)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark(("floor/vacuum_book_file/" + size).c_str(), vacuum_book_file, entries)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
 });

@@ -1,7 +1,6 @@
 #include "bookfile/book_file_export.h"
 
 #include "bookfile/book_file_values.h"
-#include "common/book_queries.h"
 #include "common/whole_file.h"
 #include "statements/statement_book_file.h"
 #include "storage/connection.h"
@@ -13,8 +12,8 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <filesystem>
-#include <optional>
 #include <system_error>
 #include <unordered_map>
 
@@ -70,6 +69,31 @@ void remove_database_files(const QString& path)
         QFile::remove(path + QLatin1String(suffix));
 }
 
+void exec_for(SQLite::Database& db, const std::string& sql, qint64 value)
+{
+    SQLite::Statement statement(db, sql);
+    statement.bind(1, static_cast<int64_t>(value));
+    statement.exec();
+}
+
+// app id -> file id of the rows a temporary map table holds.
+std::unordered_map<qint64, qint64> id_map(SQLite::Database& file, const char* table, qint64 size)
+{
+    std::unordered_map<qint64, qint64> ids;
+    ids.reserve(std::size_t(size));
+    SQLite::Statement query(file, std::string("SELECT app_id, file_id FROM temp.") + table);
+    while (query.executeStep())
+        ids.emplace(query.getColumn(0).getInt64(), query.getColumn(1).getInt64());
+    return ids;
+}
+
+// How many entries go into the file per statement, with their lines; the progress bar
+// moves after each group.
+constexpr qint64 entries_per_group = 4096;
+
+// Copies the book from the application database, attached to `file` as "app", by SQL:
+// accounts and entries are numbered 1, 2, ... in id order in temporary map tables, so the
+// file lists them as the book did, and lines follow in entry and line id order.
 void write_book(SQLite::Database& file, SQLite::Database& app, const BookId& book_id, const QString& book_name,
                 const BookFileProgress& progress)
 {
@@ -79,49 +103,53 @@ void write_book(SQLite::Database& file, SQLite::Database& app, const BookId& boo
     book.bind(1, utf8(book_name));
     book.exec();
 
-    // Accounts keep their relative order, so the file lists them as the book did.
-    std::unordered_map<qint64, qint64> account_id_map;
-    SQLite::Statement accounts(app, "SELECT id, code, name, category, subcategory FROM accounts "
-                                    "WHERE book_id = ? ORDER BY id ASC");
-    bind_book(accounts, 1, book_id);
-    SQLite::Statement add_account(file, "INSERT INTO accounts (book_id, code, name, category, subcategory) "
-                                        "VALUES (1, ?, ?, ?, ?)");
-    while (accounts.executeStep()) {
-        for (int column = 1; column <= 4; ++column)
-            bind_column(add_account, column, accounts.getColumn(column));
-        add_account.exec();
-        add_account.reset();
-        account_id_map[accounts.getColumn(0).getInt64()] = file.getLastInsertRowid();
+    // Without a book (none chosen) the file holds the book row alone.
+    const qint64 source_book = book_id ? *book_id : -1;
+    file.exec("CREATE TEMP TABLE export_accounts (file_id INTEGER PRIMARY KEY, app_id INTEGER NOT NULL UNIQUE)");
+    exec_for(file,
+             "INSERT INTO temp.export_accounts (file_id, app_id) "
+             "SELECT row_number() OVER (ORDER BY id), id FROM app.accounts WHERE book_id = ? ORDER BY id",
+             source_book);
+    file.exec("INSERT INTO main.accounts (id, book_id, code, name, category, subcategory) "
+              "SELECT m.file_id, 1, a.code, a.name, a.category, a.subcategory FROM temp.export_accounts AS m "
+              "JOIN app.accounts AS a ON a.id = m.app_id ORDER BY m.file_id");
+
+    // The unary plus keeps SQLite from reading the entries through the book index, which
+    // would then sort them; walking entries in id order needs no sort.
+    file.exec("CREATE TEMP TABLE export_entries (file_id INTEGER PRIMARY KEY, app_id INTEGER NOT NULL UNIQUE)");
+    exec_for(file,
+             "INSERT INTO temp.export_entries (file_id, app_id) "
+             "SELECT row_number() OVER (ORDER BY id), id FROM app.journal_entries WHERE +book_id = ? ORDER BY id",
+             source_book);
+    const qint64 entry_count = file.execAndGet("SELECT count(*) FROM temp.export_entries").getInt64();
+
+    ProgressTicker ticker(progress, entry_count);
+    SQLite::Statement entries(file, "INSERT INTO main.journal_entries (id, book_id, entry_date, description) "
+                                    "SELECT m.file_id, 1, e.entry_date, e.description FROM temp.export_entries AS m "
+                                    "JOIN app.journal_entries AS e ON e.id = m.app_id "
+                                    "WHERE m.file_id BETWEEN ? AND ? ORDER BY m.file_id");
+    // A line on an account outside the book is left out.
+    SQLite::Statement lines(file, "INSERT INTO main.journal_details (entry_id, account_id, type, amount) "
+                                  "SELECT m.file_id, a.file_id, d.type, d.amount FROM temp.export_entries AS m "
+                                  "JOIN app.journal_details AS d ON d.entry_id = m.app_id "
+                                  "JOIN temp.export_accounts AS a ON a.app_id = d.account_id "
+                                  "WHERE m.file_id BETWEEN ? AND ? ORDER BY m.file_id, d.id");
+    for (qint64 first = 1; first <= entry_count; first += entries_per_group) {
+        const qint64 last = std::min(entry_count, first + entries_per_group - 1);
+        for (SQLite::Statement* statement : {&entries, &lines}) {
+            statement->bind(1, static_cast<int64_t>(first));
+            statement->bind(2, static_cast<int64_t>(last));
+            statement->exec();
+            statement->reset();
+        }
+        ticker.advance(last - first + 1);
     }
 
-    // One read of the entries with their lines, in entry id order and within an entry
-    // in line id order, so new ids keep both orders. The unary plus keeps SQLite from
-    // reading entries through the book index, which would then sort every line; walking
-    // entries in id order needs no sort.
-    ProgressTicker ticker(progress, count_book_entries(app, book_id));
-    SQLite::Statement entries(app, "SELECT e.id, e.entry_date, e.description, d.account_id, d.type, d.amount, "
-                                   "d.id IS NOT NULL "
-                                   "FROM journal_entries AS e LEFT JOIN journal_details AS d ON d.entry_id = e.id "
-                                   "WHERE +e.book_id = ? ORDER BY e.id ASC, d.id ASC");
-    bind_book(entries, 1, book_id);
-    EntryWriter writer(file, 1);
-    std::optional<qint64> old_entry;
-    while (entries.executeStep()) {
-        const qint64 entry_id = entries.getColumn(0).getInt64();
-        if (entry_id != old_entry) {
-            writer.add_entry(entries.getColumn(1), entries.getColumn(2));
-            old_entry = entry_id;
-            ticker.step();
-        }
-        if (entries.getColumn(6).getInt() == 0)
-            continue; // an entry without lines
-        const SQLite::Column account_id = entries.getColumn(3);
-        const auto account = account_id.isInteger() ? account_id_map.find(account_id.getInt64()) : account_id_map.end();
-        if (account == account_id_map.end())
-            continue; // a line on an account outside the book
-        writer.add_line(account->second, entries.getColumn(4), entries.getColumn(5));
-    }
-    writer.finish();
+    // app id -> file id, for the tables that name accounts or entries.
+    const std::unordered_map<qint64, qint64> account_id_map =
+        id_map(file, "export_accounts", file.execAndGet("SELECT count(*) FROM temp.export_accounts").getInt64());
+    [[maybe_unused]] const std::unordered_map<qint64, qint64> entry_id_map =
+        id_map(file, "export_entries", entry_count);
     export_statement_tables(file, app, book_id, account_id_map);
     transaction.commit();
     ticker.finish();
@@ -132,11 +160,16 @@ void write_book_file(const QString& path, const QString& db_path, const BookId& 
 {
     SQLite::Database file(utf8(path), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE, 5000);
     file.exec("PRAGMA foreign_keys = ON;");
+    // The map tables of the copy stay in memory.
+    file.exec("PRAGMA temp_store = MEMORY;");
     {
         SQLite::Transaction transaction(file);
         create_book_file_schema(file);
         transaction.commit();
     }
+    SQLite::Statement attach(file, "ATTACH DATABASE ? AS app");
+    attach.bind(1, utf8(db_path));
+    attach.exec();
     SQLite::Database app = open_database(db_path);
     write_book(file, app, book_id, book_name, progress);
 }

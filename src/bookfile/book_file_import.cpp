@@ -6,8 +6,13 @@
 #include "statements/statement_book_file.h"
 #include "storage/book_setup.h"
 #include "storage/connection.h"
+#include "storage/month_totals.h"
 
+#include <sqlite3.h>
+
+#include <algorithm>
 #include <optional>
+
 #include <unordered_map>
 
 namespace {
@@ -107,46 +112,119 @@ void require_distinct_entry_ids(SQLite::Database& file)
                           .arg(text_of(repeated.getColumn(0))));
 }
 
-void copy_entries(SQLite::Database& file, SQLite::Database& app, qint64 book_id,
-                  const std::unordered_map<qint64, qint64>& account_id_map, ProgressTicker& ticker)
+// Refuses the first entry or line, in entry id order and within an entry in line id
+// order, that the application database could not hold: an entry without a date, or a
+// line on one of the file's accounts without a type or with an amount that is not an
+// integer. Lines on no account of the file are left out of the copy and so not checked.
+// The file has no index on the lines' entry_id; the join lets SQLite build a temporary
+// one instead of scanning all lines once per entry.
+void require_storable_entries(SQLite::Database& file)
 {
-    require_distinct_entry_ids(file);
-    // One read of every entry with its lines, in entry id order and within an entry in
-    // line id order. The file has no index on the lines' entry_id; the join lets SQLite
-    // build a temporary one instead of scanning all lines once per entry.
     SQLite::Statement entries(file, "SELECT e.id, e.entry_date, e.description, "
                                     "d.id, d.account_id, d.type, d.amount, d.entry_id IS NOT NULL "
                                     "FROM journal_entries AS e LEFT JOIN journal_details AS d ON d.entry_id = e.id "
-                                    "ORDER BY e.id ASC, d.id ASC");
-    EntryWriter writer(app, book_id);
-    std::optional<ValueKey> old_entry;
-    while (entries.executeStep()) {
-        const SQLite::Column entry_id = entries.getColumn(0);
-        ValueKey key = ValueKey::of(entry_id);
-        // An entry without an id has no lines and stands alone.
-        if (!old_entry || key != *old_entry || key.type == SQLite::Null) {
-            require_value("journal_entries", entry_id, entries.getColumn(1), "entry_date");
-            writer.add_entry(entries.getColumn(1), entries.getColumn(2));
-            old_entry = std::move(key);
-            ticker.step();
-        }
-        if (entries.getColumn(7).getInt() == 0)
-            continue; // an entry without lines
+                                    "WHERE e.entry_date IS NULL OR (typeof(d.account_id) = 'integer' "
+                                    "AND d.account_id IN (SELECT id FROM accounts) "
+                                    "AND (d.type IS NULL OR typeof(d.amount) <> 'integer')) "
+                                    "ORDER BY e.id ASC, d.id ASC LIMIT 1");
+    if (!entries.executeStep())
+        return;
+    if (entries.getColumn(1).isNull())
+        refuse_absent("journal_entries", entries.getColumn(0), "entry_date");
+    const SQLite::Column line_id = entries.getColumn(3);
+    require_value("journal_details", line_id, entries.getColumn(5), "type");
+    require_integer("journal_details", line_id, entries.getColumn(6), "amount");
+}
 
-        const SQLite::Column account_id = entries.getColumn(4);
-        if (!account_id.isInteger())
-            continue; // a line on no account of the file
-        const auto account = account_id_map.find(account_id.getInt64());
-        if (account == account_id_map.end())
-            continue; // a line on an account that is not in the file
+// How many entries go into the application database per statement, with their lines;
+// the progress bar moves after each group.
+constexpr qint64 entries_per_group = 4096;
 
-        const SQLite::Column line_id = entries.getColumn(3);
-        require_value("journal_details", line_id, entries.getColumn(5), "type");
-        require_integer("journal_details", line_id, entries.getColumn(6), "amount");
-        writer.add_line(account->second, entries.getColumn(5), entries.getColumn(6));
+// The id AUTOINCREMENT would give the next row of `table`.
+qint64 next_id(SQLite::Database& app, const char* table)
+{
+    SQLite::Statement query(app, std::string("SELECT max(coalesce((SELECT seq FROM main.sqlite_sequence "
+                                             "WHERE name = ?), 0), coalesce((SELECT max(id) FROM main.")
+                                     + table + "), 0)) + 1");
+    query.bind(1, table);
+    query.executeStep();
+    return query.getColumn(0).getInt64();
+}
+
+// Copies every entry of the file attached as "bookfile" into the book `book_id`, with the
+// lines whose account `temp.import_account_map` maps, in bulk: the file's entries are
+// numbered in id order in a temporary table (import_entries.seq) and its lines in entry
+// and line id order (import_lines), then both go into the application database a group
+// of entries at a time, entry seq n taking the id first_entry + n - 1, so the ids keep
+// both orders. Returns the id of the first entry.
+//
+// The journal tables' triggers are off on this connection meanwhile (the copy would
+// otherwise update the monthly totals line by line); the caller rebuilds the totals of
+// the book once afterwards.
+qint64 copy_entries(SQLite::Database& app, qint64 book_id, ProgressTicker& ticker)
+{
+    // INTEGER affinity on both sides of the line join, as in the file's own tables, so
+    // the index on file_id serves it.
+    app.exec("CREATE TEMP TABLE import_entries (seq INTEGER PRIMARY KEY, file_id INTEGER, entry_date, description)");
+    app.exec("INSERT INTO temp.import_entries (file_id, entry_date, description) "
+             "SELECT id, entry_date, description FROM bookfile.journal_entries ORDER BY id ASC");
+    app.exec("CREATE INDEX temp.import_entries_file_id ON import_entries (file_id)");
+    // A line on no account of the file (its account_id not an integer, or no account of
+    // the file's) is left out.
+    app.exec("CREATE TEMP TABLE import_lines (seq INTEGER PRIMARY KEY, entry_seq INTEGER NOT NULL, "
+             "account_id INTEGER NOT NULL, type, amount)");
+    app.exec("INSERT INTO temp.import_lines (entry_seq, account_id, type, amount) "
+             "SELECT e.seq, a.app_id, d.type, d.amount FROM bookfile.journal_details AS d "
+             "JOIN temp.import_entries AS e ON e.file_id = d.entry_id "
+             "JOIN temp.import_account_map AS a ON a.file_id = d.account_id "
+             "WHERE typeof(d.account_id) = 'integer' ORDER BY e.seq ASC, d.id ASC");
+    app.exec("CREATE INDEX temp.import_lines_entry ON import_lines (entry_seq)");
+
+    const qint64 first_entry = next_id(app, "journal_entries");
+    const qint64 entry_count = app.execAndGet("SELECT count(*) FROM temp.import_entries").getInt64();
+    SQLite::Statement entries(app, "INSERT INTO main.journal_entries (id, book_id, entry_date, description) "
+                                   "SELECT ? + seq - 1, ?, entry_date, description FROM temp.import_entries "
+                                   "WHERE seq BETWEEN ? AND ? ORDER BY seq");
+    SQLite::Statement lines(app, "INSERT INTO main.journal_details (entry_id, account_id, type, amount) "
+                                 "SELECT ? + entry_seq - 1, account_id, type, amount FROM temp.import_lines "
+                                 "WHERE entry_seq BETWEEN ? AND ? ORDER BY seq");
+    for (qint64 first = 1; first <= entry_count; first += entries_per_group) {
+        const qint64 last = std::min(entry_count, first + entries_per_group - 1);
+        entries.bind(1, static_cast<int64_t>(first_entry));
+        entries.bind(2, static_cast<int64_t>(book_id));
+        entries.bind(3, static_cast<int64_t>(first));
+        entries.bind(4, static_cast<int64_t>(last));
+        entries.exec();
+        entries.reset();
+        lines.bind(1, static_cast<int64_t>(first_entry));
+        lines.bind(2, static_cast<int64_t>(first));
+        lines.bind(3, static_cast<int64_t>(last));
+        lines.exec();
+        lines.reset();
+        ticker.advance(last - first + 1);
     }
-    writer.finish();
     ticker.finish();
+    return first_entry;
+}
+
+// file id -> application id of every entry whose file id is an integer.
+std::unordered_map<qint64, qint64> imported_entry_ids(SQLite::Database& app, qint64 first_entry)
+{
+    std::unordered_map<qint64, qint64> ids;
+    ids.reserve(std::size_t(app.execAndGet("SELECT count(*) FROM temp.import_entries").getInt64()));
+    SQLite::Statement query(app, "SELECT file_id, ? + seq - 1 FROM temp.import_entries "
+                                 "WHERE typeof(file_id) = 'integer'");
+    query.bind(1, static_cast<int64_t>(first_entry));
+    while (query.executeStep())
+        ids.emplace(query.getColumn(0).getInt64(), query.getColumn(1).getInt64());
+    return ids;
+}
+
+void set_journal_triggers(SQLite::Database& app, bool on)
+{
+    const int status = sqlite3_db_config(app.getHandle(), SQLITE_DBCONFIG_ENABLE_TRIGGER, on ? 1 : 0, nullptr);
+    if (status != SQLITE_OK)
+        throw SQLite::Exception(app.getHandle(), status);
 }
 
 } // namespace
@@ -169,7 +247,7 @@ Result<BookFileImport> import_book_file(const QString& db_path, const QString& f
         require_value("books", first_book.getColumn(0), first_book.getColumn(1), "name");
         const QString name = text_of(first_book.getColumn(1));
 
-        SQLite::Database app = open_database(db_path);
+        SQLite::Database app(file_uri(db_path), SQLite::OPEN_READWRITE | SQLite::OPEN_URI, 5000);
         app.exec("PRAGMA foreign_keys = ON;");
         // SQLite's statement journals for the many inserts stay in memory instead of
         // temporary files: about a third of the time of a large book.
@@ -186,6 +264,9 @@ Result<BookFileImport> import_book_file(const QString& db_path, const QString& f
         if (existing && !(confirm_replace && confirm_replace(name)))
             return Result<BookFileImport>::ok({BookFileImport::Outcome::Declined, name});
 
+        // The entries and lines are copied from the file by SQL, read-only and unchanged.
+        attach_book_file(app, file_path, "bookfile");
+
         // The clock of the progress bar starts before a replaced book is deleted, so a
         // long deletion counts towards showing the bar.
         ProgressTicker ticker(progress, count_entries(file));
@@ -200,7 +281,25 @@ Result<BookFileImport> import_book_file(const QString& db_path, const QString& f
 
         std::unordered_map<qint64, qint64> account_id_map;
         copy_accounts(file, app, book_id, account_id_map);
-        copy_entries(file, app, book_id, account_id_map, ticker);
+        require_distinct_entry_ids(file);
+        require_storable_entries(file);
+        app.exec("CREATE TEMP TABLE import_account_map (file_id INTEGER PRIMARY KEY, app_id INTEGER NOT NULL)");
+        {
+            SQLite::Statement map(app, "INSERT INTO temp.import_account_map (file_id, app_id) VALUES (?, ?)");
+            for (const auto& [file_id, app_id] : account_id_map) {
+                map.bind(1, static_cast<int64_t>(file_id));
+                map.bind(2, static_cast<int64_t>(app_id));
+                map.exec();
+                map.reset();
+            }
+        }
+        set_journal_triggers(app, false);
+        const qint64 first_entry = copy_entries(app, book_id, ticker);
+        set_journal_triggers(app, true);
+        fill_book_month_totals(app, book_id);
+        // file id -> application id, for the tables that name entries.
+        [[maybe_unused]] const std::unordered_map<qint64, qint64> entry_id_map = imported_entry_ids(app, first_entry);
+
         import_statement_tables(file, app, book_id, first_book.getColumn(0), account_id_map);
         upgrade_imported_book({file, app, book_id}, file_version);
         transaction.commit();

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <initializer_list>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -88,11 +89,23 @@ bool needs_wal_reader(const std::vector<std::filesystem::path>& paths)
     return false;
 }
 
-// An absolute file: URI that SQLite reads back as `path`, whatever characters the name
-// holds ('%', '?' and '#' are escaped).
-std::string uri_of(const QString& path)
+// A file in WAL mode with an empty or absent -wal holds everything in itself: read as
+// immutable it needs no -wal or -shm file, which a read-only folder could not take and
+// a writable one would keep after this reader. Without both side files no writer has
+// it open, so nothing changes it while it is read.
+bool read_as_immutable(const QString& path)
 {
-    return QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toEncoded().toStdString();
+    return in_wal_mode(path) && !needs_wal_reader(database_paths(path));
+}
+
+void configure(SQLite::Database& db, std::initializer_list<std::pair<int, int>> settings)
+{
+    sqlite3* handle = db.getHandle();
+    for (const auto& [option, value] : settings) {
+        const int status = sqlite3_db_config(handle, option, value, nullptr);
+        if (status != SQLITE_OK)
+            throw SQLite::Exception(handle, status);
+    }
 }
 
 } // namespace
@@ -107,28 +120,33 @@ SQLite::Database open_book_file_for_reading(const QString& path)
         }
     }
 
-    // A file in WAL mode with an empty or absent -wal holds everything in itself: read as
-    // immutable it needs no -wal or -shm file, which a read-only folder could not take and
-    // a writable one would keep after this reader. Without both side files no writer has
-    // it open, so nothing changes it while it is read.
-    SQLite::Database file =
-        in_wal_mode(path) && !needs_wal_reader(paths)
-            ? SQLite::Database(uri_of(path) + "?immutable=1", SQLite::OPEN_READONLY | SQLite::OPEN_URI, 5000)
-            : SQLite::Database(utf8(path), SQLite::OPEN_READONLY, 5000);
+    SQLite::Database file = read_as_immutable(path) ? SQLite::Database(file_uri(path) + "?immutable=1",
+                                                                       SQLite::OPEN_READONLY | SQLite::OPEN_URI, 5000)
+                                                    : SQLite::Database(utf8(path), SQLite::OPEN_READONLY, 5000);
 
-    sqlite3* handle = file.getHandle();
-    const std::pair<int, int> settings[] = {
-        {SQLITE_DBCONFIG_DEFENSIVE, 1},
-        {SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0},
-        {SQLITE_DBCONFIG_ENABLE_TRIGGER, 0},
-        {SQLITE_DBCONFIG_ENABLE_VIEW, 0},
-    };
-    for (const auto& [option, value] : settings) {
-        const int status = sqlite3_db_config(handle, option, value, nullptr);
-        if (status != SQLITE_OK)
-            throw SQLite::Exception(handle, status);
-    }
+    configure(file, {
+                        {SQLITE_DBCONFIG_DEFENSIVE, 1},
+                        {SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0},
+                        {SQLITE_DBCONFIG_ENABLE_TRIGGER, 0},
+                        {SQLITE_DBCONFIG_ENABLE_VIEW, 0},
+                    });
     return file;
+}
+
+std::string file_uri(const QString& path)
+{
+    // '%', '?' and '#' are escaped.
+    return QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toEncoded().toStdString();
+}
+
+void attach_book_file(SQLite::Database& db, const QString& path, const char* schema)
+{
+    // Triggers and views of the attached file never run: nothing is written to it, and
+    // the import reads only tables it checked to be ordinary ones.
+    configure(db, {{SQLITE_DBCONFIG_DEFENSIVE, 1}, {SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0}});
+    SQLite::Statement attach(db, std::string("ATTACH DATABASE ? AS ") + schema);
+    attach.bind(1, file_uri(path) + (read_as_immutable(path) ? "?immutable=1" : "?mode=ro"));
+    attach.exec();
 }
 
 void require_no_generated_columns(SQLite::Database& file, const char* table)

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <stdexcept>
+#include <string>
 
 // A file the program will not take in; the message is shown to the user as it is.
 class BookFileRefusal : public std::runtime_error {
@@ -23,6 +24,16 @@ public:
 // there but is not a regular file (a folder, a FIFO, a device, a socket), since opening
 // one could wait for ever; SQLite::Exception when SQLite cannot open the file.
 SQLite::Database open_book_file_for_reading(const QString& path);
+
+// An absolute file: URI that SQLite reads back as `path`, whatever characters the name holds.
+std::string file_uri(const QString& path);
+
+// Attaches the book file at `path`, already opened by open_book_file_for_reading, to
+// `db` as the schema `schema`, read-only and read exactly as that function reads it (as
+// immutable when it does), so nothing is created beside the file either. `db` must have
+// been opened with SQLite::OPEN_URI. Also keeps SQL functions named in the file's schema
+// from running on `db` (SQLite's trusted-schema setting off), and turns on its defensive mode.
+void attach_book_file(SQLite::Database& db, const QString& path, const char* schema);
 
 // Throws BookFileRefusal when the table `table` of `file` has a generated or hidden
 // column: reading a row would compute it with an expression of the file's own.

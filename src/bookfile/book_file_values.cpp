@@ -58,6 +58,13 @@ void ProgressTicker::step()
         m_progress(m_done, m_total);
 }
 
+void ProgressTicker::advance(qint64 count)
+{
+    m_done += count;
+    if (m_progress)
+        m_progress(m_done, m_total);
+}
+
 void ProgressTicker::finish()
 {
     if (m_progress)

@@ -29,11 +29,14 @@ struct ValueKey {
     bool operator==(const ValueKey&) const = default;
 };
 
-// Calls `progress` every few hundred entries, and at the end.
+// Calls `progress` every few hundred entries (or after each group of entries advanced at
+// once), and at the end.
 class ProgressTicker {
 public:
     ProgressTicker(const BookFileProgress& progress, qint64 total);
     void step();
+    // Counts `count` entries done at once and reports them.
+    void advance(qint64 count);
     void finish();
 
 private:

@@ -1,6 +1,8 @@
 #include "storage/month_totals.h"
 
+#include <SQLiteCpp/Statement.h>
 #include <iterator>
+
 #include <string>
 #include <vector>
 
@@ -238,6 +240,61 @@ void fill_month_totals(SQLite::Database& db)
     db.exec("INSERT INTO book_month_entries (book_id, month, entries, listed) "
             "SELECT e.book_id, substr(e.entry_date, 1, 7), COUNT(*), SUM(EXISTS (SELECT 1 FROM journal_details d "
             "JOIN accounts a ON a.id = d.account_id WHERE d.entry_id = e.id)) FROM journal_entries e GROUP BY 1, 2");
+}
+
+void fill_book_month_totals(SQLite::Database& db, qint64 book_id)
+{
+    const std::string lines = "FROM journal_details jd JOIN journal_entries je ON je.id = jd.entry_id "
+                              "WHERE je.book_id = ?";
+    // Summed at once while no sum leaves the 64-bit range (SUM() then fails with "integer
+    // overflow" instead of giving a wrong figure); a sum of only positive or only negative
+    // parts reaches its largest size at the end, so this gives what adding line by line
+    // would. Otherwise line by line, where a sum too large to hold turns NULL.
+    std::string sums = "INSERT INTO " + insert_columns + " SELECT jd.account_id, substr(je.entry_date, 1, 7)";
+    const std::string values = line_values("jd");
+    {
+        // Each value of one line, summed over the month's lines.
+        int depth = 0;
+        std::string current;
+        auto flush = [&] {
+            sums += current == "1" ? ", COUNT(*)" : ", SUM(" + current + ")";
+            current.clear();
+        };
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            const char c = values[i];
+            if (c == ',' && depth == 0) {
+                flush();
+                while (i + 1 < values.size() && values[i + 1] == ' ')
+                    ++i;
+                continue;
+            }
+            depth += c == '(' ? 1 : c == ')' ? -1 : 0;
+            current += c;
+        }
+        flush();
+    }
+    sums += " " + lines + " GROUP BY 1, 2";
+
+    db.exec("SAVEPOINT month_totals_sums");
+    try {
+        SQLite::Statement fill(db, sums);
+        fill.bind(1, static_cast<int64_t>(book_id));
+        fill.exec();
+        db.exec("RELEASE month_totals_sums");
+    } catch (const SQLite::Exception&) {
+        db.exec("ROLLBACK TO month_totals_sums");
+        db.exec("RELEASE month_totals_sums");
+        SQLite::Statement fill(db, upsert_lines("+", "substr(je.entry_date, 1, 7)",
+                                                lines + " ORDER BY jd.account_id, substr(je.entry_date, 1, 7)"));
+        fill.bind(1, static_cast<int64_t>(book_id));
+        fill.exec();
+    }
+    SQLite::Statement entries(db, "INSERT INTO book_month_entries (book_id, month, entries, listed) "
+                                  "SELECT e.book_id, substr(e.entry_date, 1, 7), COUNT(*), SUM(EXISTS (SELECT 1 "
+                                  "FROM journal_details d JOIN accounts a ON a.id = d.account_id "
+                                  "WHERE d.entry_id = e.id)) FROM journal_entries e WHERE e.book_id = ? GROUP BY 1, 2");
+    entries.bind(1, static_cast<int64_t>(book_id));
+    entries.exec();
 }
 
 bool has_month_totals(SQLite::Database& db)

@@ -15,6 +15,8 @@
 
 #include <SQLiteCpp/Database.h>
 
+#include <QtGlobal>
+
 // Creates both tables and their triggers, each only if missing.
 void create_month_totals(SQLite::Database& db);
 
@@ -24,3 +26,8 @@ void fill_month_totals(SQLite::Database& db);
 // Whether the database keeps the monthly totals (one whose update to the current layout
 // failed at start-up does not; its reports then read the lines).
 bool has_month_totals(SQLite::Database& db);
+
+// Fills both tables for the book `book_id` from its lines and entries; the book must have
+// no rows in them yet. For a writer that stored the book's rows with the triggers off
+// (the import of a book file), in the same transaction.
+void fill_book_month_totals(SQLite::Database& db, qint64 book_id);

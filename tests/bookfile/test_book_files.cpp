@@ -852,6 +852,69 @@ private slots:
         QCOMPARE(names, expected);
     }
 
+    // The import stores entries and lines without updating the monthly totals line by
+    // line and builds the imported book's totals once at the end: they must equal a full
+    // scan, also where a sum is too large to hold, for dates that are not YYYY-MM-DD and
+    // for a book replaced in the same transaction. Edits after the import keep them so.
+    void imported_month_totals_equal_a_full_scan_data()
+    {
+        QTest::addColumn<QString>("extra");
+        QTest::addColumn<bool>("replace");
+        QTest::newRow("months and years") << "INSERT INTO journal_entries VALUES (2, 1, '2024-01-31', 'a', NULL),"
+                                             "  (3, 1, '2023-12-01', 'b', NULL), (4, 1, '2024-02-01', NULL, NULL);"
+                                             "INSERT INTO journal_details VALUES (3, 2, 1, 'debit', 7),"
+                                             "  (4, 2, 2, 'credit', 7), (5, 3, 2, 'debit', -3), (6, 4, 1, 'credit', 0)"
+                                          << false;
+        QTest::newRow("replacing a book of the same name")
+            << "INSERT INTO journal_entries VALUES (2, 1, '2024-03-01', 'a', NULL);"
+               "INSERT INTO journal_details VALUES (3, 2, 1, 'debit', 9), (4, 2, 2, 'credit', 9)"
+            << true;
+        QTest::newRow("sums too large to hold")
+            << "INSERT INTO journal_entries VALUES (2, 1, '2024-01-20', 'a', NULL), (3, 1, '2024-01-21', 'b', NULL);"
+               "INSERT INTO journal_details VALUES (3, 2, 1, 'debit', 9223372036854775807),"
+               "  (4, 3, 1, 'debit', 9223372036854775807), (5, 3, 2, 'credit', -9223372036854775808),"
+               "  (6, 2, 2, 'credit', -1)"
+            << false;
+        QTest::newRow("dates that are not YYYY-MM-DD, lines of neither side, entries without lines")
+            << "INSERT INTO journal_entries VALUES (2, 1, '2024/1/5', 'a', NULL), (3, 1, '', 'b', NULL),"
+               "  (4, 1, '2024-1', NULL, NULL);"
+               "INSERT INTO journal_details VALUES (3, 2, 1, 'memo', 5), (4, 3, 2, 'debit', 1),"
+               "  (5, 3, 99, 'credit', 1)"
+            << false;
+    }
+
+    void imported_month_totals_equal_a_full_scan()
+    {
+        QFETCH(QString, extra);
+        QFETCH(bool, replace);
+        TempBook db;
+        if (replace) {
+            const qint64 existing = db.add_book_with_chart(file_book_name);
+            db.add_entry(existing, QStringLiteral("2024-01-07"), QStringLiteral("置き換えられる"),
+                         {{"debit", 101, 4}, {"credit", 401, 4}});
+        }
+        db.add_entry(1, QStringLiteral("2024-01-07"), QStringLiteral("他の帳簿"), {{"debit", 101, 8}});
+        const QString target = db.file_in_dir(QStringLiteral("totals.accbook"));
+        make_loose_book_file(target, extra);
+        const auto imported = import_book_file(db.path, target, [](const QString&) { return true; });
+        QVERIFY2(imported, qPrintable(imported.error()));
+        QCOMPARE(imported->outcome, BookFileImport::Outcome::Imported);
+        QCOMPARE(month_totals_mismatch(db.path), QString());
+        const qint64 book =
+            db.value(QStringLiteral("SELECT id FROM books WHERE name = ?"), {file_book_name}).toLongLong();
+        QVERIFY(db.count(QStringLiteral("SELECT COUNT(*) FROM book_month_entries WHERE book_id = ?"), {book}) > 0);
+        // The triggers keep them after the import: an edit of every imported line and
+        // entry, then the deletion of every entry.
+        db.exec(QStringLiteral("UPDATE journal_details SET amount = 1 WHERE entry_id IN "
+                               "(SELECT id FROM journal_entries WHERE book_id = ?)"),
+                {book});
+        db.exec(QStringLiteral("UPDATE journal_entries SET entry_date = '2025-05-05' WHERE book_id = ?"), {book});
+        db.exec(QStringLiteral("DELETE FROM journal_entries WHERE book_id = ?"), {book});
+        QCOMPARE(db.count(QStringLiteral("SELECT COUNT(*) FROM book_month_entries WHERE book_id = ? AND entries > 0"),
+                          {book}),
+                 0);
+    }
+
     // Enough entries and lines that both copies store them in several groups, with
     // partial groups at the end; progress runs from nothing to every entry.
     void larger_book_round_trip_reports_progress()
