@@ -7,7 +7,10 @@
 #include "statements/statement_data.h"
 #include "statements/ui/statements_frame.h"
 
+#include <SQLiteCpp/Database.h>
+
 #include <QComboBox>
+#include <QDir>
 
 namespace {
 
@@ -16,6 +19,26 @@ const int YEAR = 2024;
 void statement_data(benchmark::State& state, qint64 entries)
 {
     const QString path = bench_database(entries);
+    for (auto _ : state) {
+        const StatementResult result = read_statement(path, 1, YEAR);
+        if (!result.data) {
+            state.SkipWithError(qPrintable(result.error));
+            break;
+        }
+    }
+}
+
+// The same figures summed from every line, as when the monthly totals cannot vouch for
+// them (on a copy whose totals are marked too large to hold): the figure before the
+// statements read whole months.
+void statement_data_from_lines(benchmark::State& state, qint64 entries)
+{
+    const QString path = copy_bench_database(
+        entries, QDir(bench_scratch_dir()).filePath(QStringLiteral("statements-lines-%1.db").arg(entries)));
+    {
+        SQLite::Database db(path.toStdString(), SQLite::OPEN_READWRITE);
+        db.exec("UPDATE account_month_totals SET debit_up = NULL");
+    }
     for (auto _ : state) {
         const StatementResult result = read_statement(path, 1, YEAR);
         if (!result.data) {
@@ -51,6 +74,7 @@ const BenchRegistrar registrar([](qint64 entries) {
             ->Unit(benchmark::kMillisecond);
     };
     add("statement_data", statement_data, entries);
+    add("statement_data_from_lines", statement_data_from_lines, entries);
     add("statement_screen", statement_screen, entries);
 });
 

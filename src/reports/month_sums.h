@@ -25,6 +25,18 @@ struct SideSums {
 std::optional<std::unordered_map<int64_t, SideSums>> book_sums_through(SQLite::Database& db, int64_t book_id,
                                                                        const std::string& end_date);
 
+// An account's debit and credit sums and the number of its lines (of any type).
+struct CountedSums {
+    SideSums sums;
+    qint64 lines = 0;
+};
+
+// Every account of `book_id` that has lines dated before `bound` (dates compare as text),
+// with its sums and its number of lines, read as book_sums_through reads them; absent when
+// book_sums_through would be.
+std::optional<std::unordered_map<int64_t, CountedSums>> book_sums_before(SQLite::Database& db, int64_t book_id,
+                                                                         const std::string& bound);
+
 // The sums of the account's lines dated before `start_date`, as book_sums_through reads
 // them; also absent when the account has lines of neither side before that date.
 std::optional<SideSums> account_sums_before(SQLite::Database& db, int64_t account_id, const std::string& start_date);

@@ -1,6 +1,7 @@
 #include "statements/statement_data.h"
 
 #include "common/account_label.h"
+#include "reports/month_sums.h"
 #include "storage/connection.h"
 
 #include <QtNumeric>
@@ -286,7 +287,8 @@ StatementResult failed(StatementFailure failure, QString error = {})
 }
 
 // Every account of the book with its line and its four sums, in one pass over the lines
-// dated before the next year (read in table order, as the trial balance does).
+// dated before the next year (read in table order, as the trial balance does). Used when
+// the monthly totals cannot vouch for the figures.
 const char* const FIGURES_SQL = R"(
 SELECT a.id, a.code, a.name, s.line_key, t.opening_debit, t.opening_credit, t.year_debit, t.year_credit, t.year_lines
 FROM accounts a
@@ -330,11 +332,57 @@ qint64 read_deduction_in(SQLite::Database& db, const BookId& book_id, int year)
     return std::find(choices.begin(), choices.end(), amount) != choices.end() ? amount : DEFAULT_DEDUCTION;
 }
 
+// The accounts of the book in code order with their lines, for the sums read from the
+// monthly totals.
+const char* const ACCOUNTS_SQL = R"(
+SELECT a.id, a.code, a.name, s.line_key
+FROM accounts a
+LEFT JOIN statement_lines s ON s.account_id = a.id
+WHERE a.book_id = ?
+ORDER BY a.code)";
+
+// The figures from the monthly totals: the lines before the year, and those before the
+// next year less those. Absent when the totals cannot vouch for what FIGURES_SQL gives.
+std::optional<std::vector<AccountFigures>> figures_from_totals(SQLite::Database& db, int64_t book_id, int year)
+{
+    const auto before = book_sums_before(db, book_id, utf8(year_start(year)));
+    if (!before)
+        return std::nullopt;
+    const auto through = book_sums_before(db, book_id, utf8(year_start(year + 1)));
+    if (!through)
+        return std::nullopt;
+    std::vector<AccountFigures> accounts;
+    SQLite::Statement query(db, ACCOUNTS_SQL);
+    query.bind(1, book_id);
+    while (query.executeStep()) {
+        AccountFigures account;
+        account.id = query.getColumn(0).getInt64();
+        account.code = query.getColumn(1).getInt64();
+        account.name = text_of(query.getColumn(2));
+        account.key = query.getColumn(3).isNull() ? QString() : text_of(query.getColumn(3));
+        const auto opening = before->find(account.id);
+        const CountedSums start = opening == before->end() ? CountedSums{} : opening->second;
+        const auto closing = through->find(account.id);
+        const CountedSums end = closing == through->end() ? CountedSums{} : closing->second;
+        // Both sums are exact and the year's lines are a part of the later ones, so the
+        // differences are in range.
+        account.opening_debit = start.sums.debit;
+        account.opening_credit = start.sums.credit;
+        account.year_debit = end.sums.debit - start.sums.debit;
+        account.year_credit = end.sums.credit - start.sums.credit;
+        account.has_year_lines = end.lines > start.lines;
+        accounts.push_back(std::move(account));
+    }
+    return accounts;
+}
+
 std::vector<AccountFigures> read_figures_in(SQLite::Database& db, const BookId& book_id, int year)
 {
     std::vector<AccountFigures> accounts;
     if (!book_id)
         return accounts;
+    if (auto figures = figures_from_totals(db, *book_id, year))
+        return std::move(*figures);
     SQLite::Statement query(db, FIGURES_SQL);
     query.bind(1, utf8(year_start(year)));
     query.bind(2, utf8(year_start(year + 1)));

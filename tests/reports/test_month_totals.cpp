@@ -2,6 +2,7 @@
 #include "journal/journal_store.h"
 #include "reports/ledger_data.h"
 #include "reports/trial_balance_data.h"
+#include "statements/statement_data.h"
 #include "storage/app_paths.h"
 #include "storage/migration.h"
 #include "storage/schema.h"
@@ -45,6 +46,24 @@ QString ledger_text(const LedgerResult& result)
                          .arg(line.entry_date, line.description, line.type)
                          .arg(line.amount)
                          .arg(line.balance));
+    return lines.join(u'\n');
+}
+
+QString figures_text(const Result<std::vector<AccountFigures>>& result)
+{
+    if (!result)
+        return QStringLiteral("failure %1").arg(result.error());
+    QStringList lines;
+    for (const AccountFigures& account : *result)
+        lines.append(QStringLiteral("%1 %2 %3 %4: %5 %6 / %7 %8 %9")
+                         .arg(account.id)
+                         .arg(account.code)
+                         .arg(account.name, account.key)
+                         .arg(account.opening_debit)
+                         .arg(account.opening_credit)
+                         .arg(account.year_debit)
+                         .arg(account.year_credit)
+                         .arg(account.has_year_lines));
     return lines.join(u'\n');
 }
 
@@ -231,6 +250,13 @@ private slots:
                                  ledger_text(read_ledger_data(plain, book_id, label, bound, end)));
                 }
             }
+        }
+        // The statements' figures: the year's first day is the boundary of the opening
+        // balances, and the dates before it include text such as "2024" and "2024-01".
+        for (const int year : {1, 2023, 2024, 2025, 2026}) {
+            for (const qint64 book_id : {qint64(1), other})
+                QCOMPARE(figures_text(read_account_figures(DB_PATH, book_id, year)),
+                         figures_text(read_account_figures(plain, book_id, year)));
         }
     }
 

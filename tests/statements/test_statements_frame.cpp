@@ -1,4 +1,5 @@
 #include "app/ui/app.h"
+#include "common/ui/background_task.h"
 #include "common/ui/grid_table.h"
 #include "statement_example.h"
 #include "statements/ui/opening_balance_dialog.h"
@@ -17,6 +18,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -39,17 +41,7 @@ QString pdf_text(const QString& path)
     process.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
     if (!process.waitForFinished(60000) || process.exitCode() != 0)
         return QStringLiteral("<pdftotext failed>");
-    // The PDF's text map names a glyph by the lowest code point that shows it, which for
-    // some ideographs is a radical of the same shape: read those back as the ideograph.
-    QString text = QString::fromUtf8(process.readAllStandardOutput());
-    const std::pair<char16_t, char16_t> radicals[] = {
-        {u'\u2ED8', u'青'}, {u'\u2ED1', u'長'}, {u'\u2EDD', u'食'}, {u'\u2EC4', u'西'}, {u'\u2EC6', u'角'}};
-    for (const auto& [radical, ideograph] : radicals)
-        text.replace(QChar(radical), QChar(ideograph));
-    for (QChar& character : text)
-        if (character.unicode() >= 0x2F00 && character.unicode() <= 0x2FD5)
-            character = QString(character).normalized(QString::NormalizationForm_KC).at(0);
-    return text;
+    return QString::fromUtf8(process.readAllStandardOutput());
 }
 
 QByteArray bytes_of(const QString& path)
@@ -304,6 +296,107 @@ private slots:
         QVERIFY(fake.calls.at(0).text.startsWith(QStringLiteral("次の勘定科目を追加しました:\n528 - 素畜費\n")));
         frame.add_accounts_button->click();
         QCOMPARE(fake.summary().last(), QStringLiteral("info|情報|決算書に必要な勘定科目はすべてあります。"));
+    }
+
+    // A long account name on either side of the 貸借対照表 is shown whole: its column is
+    // wide enough for it, and its tooltip gives it too.
+    void long_names_shown_whole_data()
+    {
+        QTest::addColumn<QString>("category");
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<int>("column");
+        QTest::newRow("assets") << QStringLiteral("資産") << QStringLiteral("BS_ASSET_BLANK") << 0;
+        QTest::newRow("liabilities") << QStringLiteral("負債") << QStringLiteral("BS_LIABILITY_BLANK") << 3;
+    }
+
+    void long_names_shown_whole()
+    {
+        QFETCH(QString, category);
+        QFETCH(QString, line);
+        QFETCH(int, column);
+        TempBook book;
+        const QString name = QStringLiteral("農業協同組合出資金（長期保有）");
+        book.add_account(1, 160, name, category);
+        book.exec("INSERT INTO statement_lines (account_id, line_key) VALUES (?, ?)", {book.account_id(160), line});
+        book.add_entry(1, "2025-03-01", {}, {debit(160, 5000), credit(401, 5000)});
+        StatementsFrame frame(nullptr, book.path, 1);
+        frame.resize(1300, 900);
+        frame.show();
+        choose_year(frame, 2025);
+        QModelIndex found;
+        for (int row = 0; row < frame.balance_model->rowCount(); ++row)
+            if (frame.balance_model->index(row, column).data().toString() == name)
+                found = frame.balance_model->index(row, column);
+        QVERIFY(found.isValid());
+        QCOMPARE(found.data(Qt::ToolTipRole).toString(), name);
+        QVERIFY(frame.balance_view->columnWidth(column)
+                > QFontMetrics(frame.balance_view->font()).horizontalAdvance(name));
+    }
+
+    // The statement is read off the GUI thread with every control of the screen disabled
+    // meanwhile; afterwards they are as they were.
+    void statement_read_in_the_background()
+    {
+        TempBook book;
+        add_example_entries(book);
+        StatementsFrame frame(nullptr, book.path, 1);
+        const QList<QWidget*> controls = {frame.year_combo,     frame.deduction_combo,    frame.csv_button,
+                                          frame.pdf_button,     frame.print_button,       frame.mapping_button,
+                                          frame.opening_button, frame.add_accounts_button};
+        QStringList seen;
+        connect(&HandlerWaits::instance(), &HandlerWaits::background_changed, &frame, [&](bool running) {
+            if (!running)
+                return;
+            QStringList enabled;
+            for (const QWidget* control : controls)
+                if (control->isEnabled())
+                    enabled.append(control->accessibleName());
+            seen.append(QStringLiteral("enabled: %1").arg(enabled.join(u',')));
+        });
+        choose_year(frame, 2024);
+        choose_year(frame, 2025);
+        QCOMPARE(seen, QStringList({QStringLiteral("enabled: "), QStringLiteral("enabled: ")}));
+        QVERIFY(frame.statement() && frame.statement()->year == 2025);
+        for (const QWidget* control : controls)
+            QVERIFY2(control->isEnabled(), qPrintable(control->accessibleName()));
+        QVERIFY(!HandlerWaits::instance().any());
+    }
+
+    // The screen's own dialogs count as waits while they are up, so the window is not
+    // rebuilt under them.
+    void dialogs_count_as_waits_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::newRow("mapping") << QStringLiteral("科目の対応...");
+        QTest::newRow("opening balances") << QStringLiteral("期首残高...");
+        QTest::newRow("printing") << QStringLiteral("印刷...");
+    }
+
+    void dialogs_count_as_waits()
+    {
+        QFETCH(QString, button);
+        TempBook book;
+        add_example_entries(book);
+        FakeDialogs fake;
+        StatementsFrame frame(nullptr, book.path, 1);
+        choose_year(frame, 2025);
+        frame.show();
+        std::optional<bool> waiting;
+        QTimer::singleShot(0, &frame, [&] {
+            waiting = HandlerWaits::instance().any();
+            for (QDialog* dialog : frame.findChildren<QDialog*>())
+                if (dialog->isVisible())
+                    dialog->reject();
+        });
+        QPushButton* clicked = nullptr;
+        for (QPushButton* candidate : frame.findChildren<QPushButton*>())
+            if (candidate->text() == button)
+                clicked = candidate;
+        QVERIFY(clicked);
+        clicked->click();
+        QCOMPARE(waiting, std::optional<bool>(true));
+        QVERIFY(!HandlerWaits::instance().any());
+        QCOMPARE(fake.calls.size(), 0);
     }
 
     void navigation_opens_the_screen()

@@ -48,6 +48,10 @@ QVariant GridTableModel::data(const QModelIndex& index, int role) const
         return m_cell(index.row(), index.column()).text;
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(m_cell(index.row(), index.column()).alignment);
+    case Qt::ToolTipRole: {
+        const QString tooltip = m_cell(index.row(), index.column()).tooltip;
+        return tooltip.isEmpty() ? QVariant() : QVariant(tooltip);
+    }
     case Qt::BackgroundRole: {
         const QColor color = m_cell(index.row(), index.column()).background;
         return color.isValid() ? QVariant(color) : QVariant();

@@ -16,6 +16,7 @@ struct GridCell {
     QColor background; // invalid: transparent (the frame shows through)
     QColor foreground; // invalid: the default text colour
     bool bold = false;
+    QString tooltip; // empty: none
 };
 
 // A read-only table model whose cells are computed on demand from the screen's own

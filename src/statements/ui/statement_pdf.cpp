@@ -1,6 +1,7 @@
 #include "statements/ui/statement_pdf.h"
 
 #include "common/amount_format.h"
+#include "common/ui/pdf_font.h"
 
 #include <QDir>
 #include <QFont>
@@ -13,19 +14,20 @@
 
 namespace {
 
-const QString FONT_FAMILY = QStringLiteral("Noto Sans CJK JP");
-
 // Lengths below are in millimetres, turned into device units here.
 class Page {
 public:
-    Page(QPainter& painter, QPagedPaintDevice* device) : m_painter(painter), m_unit(device->logicalDpiY() / 25.4) {}
+    Page(QPainter& painter, QPagedPaintDevice* device)
+        : m_painter(painter), m_unit(device->logicalDpiY() / 25.4), m_family(pdf_font_family())
+    {
+    }
 
     double mm(double value) const { return value * m_unit; }
 
     void text(double x, double y, double width, double height, const QString& text, Qt::Alignment alignment,
               double points = 9, bool bold = false)
     {
-        QFont font(FONT_FAMILY);
+        QFont font(m_family);
         font.setPointSizeF(points);
         font.setBold(bold);
         m_painter.setFont(font);
@@ -45,6 +47,7 @@ public:
 private:
     QPainter& m_painter;
     double m_unit;
+    QString m_family;
 };
 
 QString figure(const std::optional<qint64>& amount)

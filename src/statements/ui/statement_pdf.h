@@ -9,7 +9,7 @@ class QPagedPaintDevice;
 
 // Paints the statements on `device` (A4 portrait, one layout for PDF and print): page 1
 // the 損益計算書 with every line number, name and amount, page 2 the 貸借対照表 with both
-// columns; each page headed by the year (年分) and the book's name, in Noto Sans CJK JP.
+// columns; each page headed by the year (年分) and the book's name, in pdf_font_family().
 // Returns false when the device cannot be painted on.
 bool paint_statement(QPagedPaintDevice* device, const StatementData& data, const QString& book_name);
 

@@ -1,6 +1,7 @@
 #include "statements/ui/statements_frame.h"
 
 #include "common/amount_format.h"
+#include "common/ui/background_task.h"
 #include "common/ui/dialogs.h"
 #include "common/ui/grid_table.h"
 #include "common/ui/screen_skeleton.h"
@@ -29,6 +30,7 @@ namespace {
 GridCell cell(const QString& text, Qt::Alignment alignment, bool bold = false, const QColor& background = {})
 {
     GridCell result;
+    result.tooltip = text;
     result.text = text;
     result.alignment = alignment | Qt::AlignVCenter;
     result.bold = bold;
@@ -44,6 +46,22 @@ QString figure(const std::optional<qint64>& amount)
 QString yen(qint64 amount)
 {
     return comma_grouped(amount) + QStringLiteral("円");
+}
+
+// The width a name column needs for the longest of `rows`' names, in bold as the totals
+// are, at most NAME_WIDTH_LIMIT.
+const int NAME_WIDTH_LIMIT = 260;
+
+template <typename Rows> int name_width(const QWidget& view, const Rows& rows)
+{
+    QFont bold = view.font();
+    bold.setBold(true);
+    const QFontMetrics metrics(bold);
+    int widest = 0;
+    for (const auto& row : rows)
+        widest = std::max(widest, metrics.horizontalAdvance(row.name));
+    // The cell's padding and the grid line.
+    return std::min(widest + 16, NAME_WIDTH_LIMIT);
 }
 
 QPushButton* button(const QString& text)
@@ -174,10 +192,31 @@ void StatementsFrame::fill_years()
                         QStringLiteral("決算書の作成に失敗しました: ") + years.error());
 }
 
+QList<QWidget*> StatementsFrame::controls() const
+{
+    return {year_combo,   deduction_combo, csv_button,     pdf_button,
+            print_button, mapping_button,  opening_button, add_accounts_button};
+}
+
 void StatementsFrame::refresh_statement()
 {
+    // A refresh asked for while one runs (from a handler of the events handled meanwhile)
+    // runs once that one has ended, on what is chosen then.
+    if (m_reading) {
+        m_read_again = true;
+        return;
+    }
+    m_reading = true;
+    StatementResult result;
+    do {
+        m_read_again = false;
+        result = run_in_background(
+            BackgroundTask{this, controls(), QStringLiteral("決算書"), QStringLiteral("決算書を作成しています...")},
+            [db_path = db_path, book_id = book_id, year = year()] { return read_statement(db_path, book_id, year); });
+    } while (m_read_again);
+    m_reading = false;
+
     m_data.reset();
-    const StatementResult result = read_statement(db_path, book_id, year());
     if (!result.data) {
         show_statement();
         if (result.failure == StatementFailure::Overflow)
@@ -237,6 +276,7 @@ void StatementsFrame::show_statement()
         }
     });
     income_view->set_column_weights({1, 5, 2});
+    income_view->set_column_minimum_width(1, name_width(*income_view, figures->income));
 
     const int balance_rows = int(std::max(figures->assets.size(), figures->liabilities.size()));
     balance_model->reset(balance_rows, [figures](int row, int column) {
@@ -257,7 +297,11 @@ void StatementsFrame::show_statement()
             return cell(figure(line.closing), Qt::AlignRight, line.total, background);
         }
     });
-    balance_view->set_column_weights({3, 2, 2, 3, 2, 2});
+    // The names get the room their longest one needs (up to a limit; longer ones show
+    // whole in their tooltip), the figures share the rest.
+    balance_view->set_column_weights({4, 2, 2, 4, 2, 2});
+    balance_view->set_column_minimum_width(0, name_width(*balance_view, figures->assets));
+    balance_view->set_column_minimum_width(3, name_width(*balance_view, figures->liabilities));
 
     QStringList warnings;
     if (!figures->opening_balanced())
@@ -322,7 +366,7 @@ void StatementsFrame::print_statement()
     QPrinter printer(QPrinter::HighResolution);
     printer.setDocName(QStringLiteral("%1年分 決算書").arg(m_data->year));
     QPrintDialog dialog(&printer, this);
-    if (dialog.exec() != QDialog::Accepted)
+    if (HandlerWait wait; dialog.exec() != QDialog::Accepted)
         return;
     if (!paint_statement(&printer, *m_data, book_name()))
         dialogs().error(this, QStringLiteral("印刷エラー"), QStringLiteral("印刷できませんでした。"));
@@ -331,7 +375,11 @@ void StatementsFrame::print_statement()
 void StatementsFrame::open_mapping()
 {
     StatementMappingDialog dialog(this, db_path, book_id);
-    dialog.exec();
+    {
+        // While the dialog is up the window handles events: it must not be rebuilt under it.
+        HandlerWait wait;
+        dialog.exec();
+    }
     if (dialog.changed)
         refresh_statement();
 }
@@ -339,7 +387,12 @@ void StatementsFrame::open_mapping()
 void StatementsFrame::open_opening_balances()
 {
     OpeningBalanceDialog dialog(this, db_path, book_id, year());
-    if (dialog.exec() == QDialog::Accepted)
+    bool accepted = false;
+    {
+        HandlerWait wait;
+        accepted = dialog.exec() == QDialog::Accepted;
+    }
+    if (accepted)
         refresh_statement();
 }
 

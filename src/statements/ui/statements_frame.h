@@ -23,7 +23,8 @@ class StatementsFrame : public QWidget {
 public:
     StatementsFrame(QWidget* parent, QString db_path, BookId book_id);
 
-    // Reads the statement of the chosen year again and shows it.
+    // Reads the statement of the chosen year again (off the GUI thread, the screen's
+    // controls disabled meanwhile) and shows it.
     void refresh_statement();
     // "CSV出力...", "PDF出力...", "印刷...".
     void export_csv();
@@ -62,6 +63,7 @@ public:
     QString book_name() const;
 
 private:
+    QList<QWidget*> controls() const;
     void fill_years();
     void deduction_chosen(int index);
     void show_statement();
@@ -69,4 +71,6 @@ private:
 
     std::optional<StatementData> m_data;
     bool m_filling = false;
+    bool m_reading = false;
+    bool m_read_again = false;
 };
