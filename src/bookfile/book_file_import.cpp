@@ -187,7 +187,7 @@ qint64 copy_entries(SQLite::Database& app, qint64 book_id, ProgressTicker& ticke
                                    "WHERE seq BETWEEN ? AND ? ORDER BY seq");
     SQLite::Statement lines(app, "INSERT INTO main.journal_details (entry_id, account_id, type, amount) "
                                  "SELECT ? + entry_seq - 1, account_id, type, amount FROM temp.import_lines "
-                                 "WHERE entry_seq BETWEEN ? AND ? ORDER BY seq");
+                                 "WHERE entry_seq BETWEEN ? AND ? ORDER BY entry_seq, seq");
     for (qint64 first = 1; first <= entry_count; first += entries_per_group) {
         const qint64 last = std::min(entry_count, first + entries_per_group - 1);
         entries.bind(1, static_cast<int64_t>(first_entry));
