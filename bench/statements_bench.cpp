@@ -4,6 +4,7 @@
 #include "bench_support.h"
 
 #include "common/ui/grid_table.h"
+#include "statements/monthly_data.h"
 #include "statements/statement_data.h"
 #include "statements/ui/statements_frame.h"
 
@@ -48,6 +49,19 @@ void statement_data_from_lines(benchmark::State& state, qint64 entries)
     }
 }
 
+// The 月次推移 table of the year: every revenue and expense account by month.
+void monthly_data(benchmark::State& state, qint64 entries)
+{
+    const QString path = bench_database(entries);
+    for (auto _ : state) {
+        const Result<MonthlyData> result = read_monthly_data(path, 1, YEAR);
+        if (!result) {
+            state.SkipWithError(qPrintable(result.error()));
+            break;
+        }
+    }
+}
+
 // What the user waits for: the screen is built on the year and painted.
 void statement_screen(benchmark::State& state, qint64 entries)
 {
@@ -76,6 +90,7 @@ const BenchRegistrar registrar([](qint64 entries) {
     add("statement_data", statement_data, entries);
     add("statement_data_from_lines", statement_data_from_lines, entries);
     add("statement_screen", statement_screen, entries);
+    add("monthly_data", monthly_data, entries);
 });
 
 } // namespace

@@ -15,6 +15,7 @@
 #include "journal/ui/journal_frame.h"
 #include "reports/ui/ledger_frame.h"
 #include "reports/ui/trial_balance_frame.h"
+#include "statements/ui/statements_frame.h"
 #include "storage/database_init.h"
 
 #include <QApplication>
@@ -22,6 +23,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -111,6 +113,16 @@ int main(int argc, char** argv)
         window.trial_balance_frame->end_date_entry->set_text(QStringLiteral("2024-12-31"));
         window.trial_balance_frame->show_button->click();
         save(&window, QStringLiteral("trial_balance_shown"));
+
+        // The 決算書 screen on the sample book's last year, and its 月次推移 tab.
+        window.statements_button->click();
+        if (window.statements_frame) {
+            StatementsFrame* statements = window.statements_frame;
+            statements->year_combo->setCurrentIndex(statements->year_combo->findData(2024));
+            save(&window, QStringLiteral("statements"));
+            statements->tabs->setCurrentIndex(1);
+            save(&window, QStringLiteral("statements_monthly"));
+        }
     }
 
     // The bar of a long save of a book file.

@@ -2,6 +2,7 @@
 #include "common/ui/background_task.h"
 #include "common/ui/grid_table.h"
 #include "statement_example.h"
+#include "statements/ui/monthly_view.h"
 #include "statements/ui/opening_balance_dialog.h"
 #include "statements/ui/statement_ledger_dialog.h"
 #include "statements/ui/statement_mapping_dialog.h"
@@ -12,10 +13,14 @@
 
 #include <QAbstractItemModelTester>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
+#include <QSet>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
@@ -296,6 +301,64 @@ private slots:
         QVERIFY(fake.calls.at(0).text.startsWith(QStringLiteral("次の勘定科目を追加しました:\n528 - 素畜費\n")));
         frame.add_accounts_button->click();
         QCOMPARE(fake.summary().last(), QStringLiteral("info|情報|決算書に必要な勘定科目はすべてあります。"));
+    }
+
+    // The 月次推移 tab: the year's accounts by month, the table as CSV and the chart as PNG.
+    void monthly_tab()
+    {
+        TempBook book;
+        add_example_entries(book);
+        StatementsFrame frame(nullptr, book.path, 1);
+        frame.resize(1300, 900);
+        frame.show();
+        choose_year(frame, 2025);
+        QCOMPARE(frame.tabs->tabText(1), QStringLiteral("月次推移"));
+        frame.tabs->setCurrentIndex(1);
+        MonthlyView* view = frame.monthly_view;
+        const QStringList rows = model_rows(view->table_model);
+        QCOMPARE(rows.first(), QStringLiteral("401 - 農産物売上|0|0|0|0|0|0|1,200,000|0|0|0|0|0|1,200,000"));
+        QVERIFY(rows.contains(QStringLiteral("512 - 肥料費|0|0|150,000|0|0|0|0|0|0|0|0|0|150,000")));
+        QCOMPARE(rows.last(),
+                 QStringLiteral("差引（累計）|0|-80,000|-230,000|-260,000|-380,000|-392,000|748,000|798,000|"
+                                "818,000|818,000|818,000|718,000|718,000"));
+
+        FakeDialogs fake;
+        const QString csv = book.file_in_dir(QStringLiteral("月次推移.csv"));
+        fake.answer_file(csv);
+        view->csv_button->click();
+        QCOMPARE(fake.summary(),
+                 QStringList({QStringLiteral(
+                                  "save_file|2025年 月次推移をCSVエクスポート|CSVファイル|*.csv;すべてのファイル|*.*"),
+                              QStringLiteral("info|成功|月次推移が正常にエクスポートされました:\n") + csv}));
+        QVERIFY(bytes_of(csv).startsWith("\xEF\xBB\xBF科目,1月,2月,3月,4月,5月,6月,7月,8月,9月,10月,11月,12月,合計\r\n"
+                                         "401 - 農産物売上,0,0,0,0,0,0,1200000,0,0,0,0,0,1200000\r\n"));
+
+        fake.clear();
+        const QString png = book.file_in_dir(QStringLiteral("月次推移.png"));
+        fake.answer_file(png);
+        view->png_button->click();
+        QCOMPARE(fake.summary(),
+                 QStringList(
+                     {QStringLiteral("save_file|2025年 月次推移のグラフをPNG保存|PNG画像|*.png;すべてのファイル|*.*"),
+                      QStringLiteral("info|成功|グラフを保存しました:\n") + png}));
+        const QImage image(png);
+        QVERIFY(!image.isNull());
+        QVERIFY(image.width() >= 960 && image.height() >= 540);
+        // Not a blank picture: the bars and the line are painted in more than one colour.
+        QSet<QRgb> colours;
+        for (int y = 0; y < image.height(); y += 7)
+            for (int x = 0; x < image.width(); x += 7)
+                colours.insert(image.pixel(x, y));
+        QVERIFY(colours.size() > 3);
+
+        // A PNG that cannot be written names the file and leaves nothing under it.
+        fake.clear();
+        const QString nowhere = book.file_in_dir(QStringLiteral("無い/月次推移.png"));
+        fake.answer_file(nowhere);
+        view->png_button->click();
+        QCOMPARE(fake.calls.size(), 2);
+        QVERIFY(fake.calls.at(1).text.contains(QDir::toNativeSeparators(nowhere)));
+        QVERIFY(!QFile::exists(nowhere));
     }
 
     // A long account name on either side of the 貸借対照表 is shown whole: its column is

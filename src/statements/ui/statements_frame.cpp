@@ -8,6 +8,7 @@
 #include "common/ui/theme.h"
 #include "statements/statement_csv.h"
 #include "statements/statement_store.h"
+#include "statements/ui/monthly_view.h"
 #include "statements/ui/opening_balance_dialog.h"
 #include "statements/ui/statement_ledger_dialog.h"
 #include "statements/ui/statement_mapping_dialog.h"
@@ -21,6 +22,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -139,7 +141,11 @@ StatementsFrame::StatementsFrame(QWidget* parent, QString database_path, BookId 
     balance_view->setAccessibleName(QStringLiteral("貸借対照表"));
     tables_row->addWidget(income_view, 4);
     tables_row->addWidget(balance_view, 6);
-    skeleton.grid()->addWidget(tables, 2, 0);
+    monthly_view = new MonthlyView;
+    tabs = new QTabWidget;
+    tabs->addTab(tables, QStringLiteral("決算書"));
+    tabs->addTab(monthly_view, QStringLiteral("月次推移"));
+    skeleton.grid()->addWidget(tabs, 2, 0);
     skeleton.grid()->setRowStretch(2, 1);
 
     fill_years();
@@ -208,14 +214,23 @@ void StatementsFrame::refresh_statement()
     }
     m_reading = true;
     StatementResult result;
+    std::optional<MonthlyData> monthly;
+    QString monthly_error;
     do {
         m_read_again = false;
-        result = run_in_background(
+        auto [statement, months] = run_in_background(
             BackgroundTask{this, controls(), QStringLiteral("決算書"), QStringLiteral("決算書を作成しています...")},
-            [db_path = db_path, book_id = book_id, year = year()] { return read_statement(db_path, book_id, year); });
+            [db_path = db_path, book_id = book_id, year = year()] {
+                return std::make_pair(read_statement(db_path, book_id, year),
+                                      read_monthly_data(db_path, book_id, year));
+            });
+        result = std::move(statement);
+        monthly = months ? std::optional<MonthlyData>(std::move(months.value())) : std::nullopt;
+        monthly_error = months ? QString() : months.error();
     } while (m_read_again);
     m_reading = false;
 
+    monthly_view->show_data(monthly);
     m_data.reset();
     if (!result.data) {
         show_statement();
@@ -228,6 +243,10 @@ void StatementsFrame::refresh_statement()
     }
     m_data = result.data;
     show_statement();
+    // The statement's own failures say enough; the monthly table can fail alone only on
+    // a figure too large for it (its sums differ from the statement's).
+    if (!monthly)
+        dialogs().error(this, QStringLiteral("エラー"), monthly_error);
 }
 
 void StatementsFrame::deduction_chosen(int index)

@@ -8,6 +8,8 @@
 #include <optional>
 
 class GridTableModel;
+class MonthlyView;
+class QTabWidget;
 class GridTableView;
 class QComboBox;
 class QDialog;
@@ -17,7 +19,8 @@ class QPushButton;
 // The 決算書 screen: for a year of the book, the 損益計算書 with every line of the
 // 青色申告決算書（農業所得用）, the 貸借対照表 with both columns, the deduction chosen for
 // that year, red messages where the statement is not whole, and the statement as CSV,
-// PDF and on paper.
+// PDF and on paper; a second tab "月次推移" shows the year's revenue and expense accounts
+// by month, as a table and a chart.
 class StatementsFrame : public QWidget {
     Q_OBJECT
 public:
@@ -56,6 +59,8 @@ public:
     GridTableModel* income_model = nullptr;
     GridTableView* balance_view = nullptr;
     GridTableModel* balance_model = nullptr;
+    QTabWidget* tabs = nullptr;          // "決算書", "月次推移"
+    MonthlyView* monthly_view = nullptr; // the year at a glance
 
     // The statement shown, absent when it could not be computed.
     const std::optional<StatementData>& statement() const { return m_data; }
