@@ -3,6 +3,7 @@
 
 #include "accounts/ui/account_window.h"
 #include "accounts/ui/accounts_frame.h"
+#include "accounts/ui/business_share_dialog.h"
 #include "app/book_store.h"
 #include "app/ui/app.h"
 #include "backup/backup_store.h"
@@ -11,8 +12,11 @@
 #include "bookfile/ui/book_file_progress_dialog.h"
 #include "common/ui/date_picker_field.h"
 #include "common/ui/theme.h"
+#include "journal/business_share.h"
+#include "journal/entry_templates.h"
 #include "journal/ui/journal_entry_window.h"
 #include "journal/ui/journal_frame.h"
+#include "journal/ui/templates_window.h"
 #include "reports/ui/ledger_frame.h"
 #include "reports/ui/trial_balance_frame.h"
 #include "statements/ui/statements_frame.h"
@@ -163,6 +167,34 @@ int main(int argc, char** argv)
         save(journal.entry_window, QStringLiteral("journal_entry_edit"));
         journal.entry_window->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+        // Templates, 按分設定, and an entry from the 電気代 template split by its share.
+        {
+            TemplatesWindow templates(&journal, db_path, 1, {});
+            show(&templates);
+            save(&templates, QStringLiteral("templates"));
+        }
+        (void)set_business_share(db_path, 1, 515, QStringLiteral("40"));
+        {
+            BusinessShareDialog shares(nullptr, db_path, 1);
+            show(&shares);
+            save(&shares, QStringLiteral("business_shares"));
+        }
+        const auto loaded = load_entry_templates(db_path, 1);
+        if (loaded) {
+            for (const EntryTemplate& entry_template : loaded.value()) {
+                if (entry_template.name != QStringLiteral("電気代"))
+                    continue;
+                journal.open_entry_from_template(entry_template);
+                JournalEntryWindow* from_template = journal.entry_window;
+                from_template->debit_rows.at(0)->amount_entry->setText(QStringLiteral("12345"));
+                from_template->credit_rows.at(0)->amount_entry->setText(QStringLiteral("12345"));
+                show(from_template);
+                save(from_template, QStringLiteral("journal_entry_from_template"));
+                from_template->close();
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            }
+        }
     }
 
     // No book at all: the no-book panel.

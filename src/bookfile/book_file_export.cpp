@@ -2,6 +2,7 @@
 
 #include "bookfile/book_file_values.h"
 #include "common/whole_file.h"
+#include "journal/template_book_file.h"
 #include "statements/statement_book_file.h"
 #include "storage/connection.h"
 #include "storage/schema.h"
@@ -151,6 +152,7 @@ void write_book(SQLite::Database& file, SQLite::Database& app, const BookId& boo
     [[maybe_unused]] const std::unordered_map<qint64, qint64> entry_id_map =
         id_map(file, "export_entries", entry_count);
     export_statement_tables(file, app, book_id, account_id_map);
+    export_template_tables(file, app, book_id, account_id_map);
     transaction.commit();
     ticker.finish();
 }

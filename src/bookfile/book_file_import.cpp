@@ -3,6 +3,7 @@
 #include "bookfile/book_file_reading.h"
 #include "bookfile/book_file_values.h"
 #include "bookfile/book_file_versions.h"
+#include "journal/template_book_file.h"
 #include "statements/statement_book_file.h"
 #include "storage/book_setup.h"
 #include "storage/connection.h"
@@ -21,8 +22,12 @@ using Refusal = BookFileRefusal;
 
 // Every table the import reads. Each must be an ordinary table without generated
 // columns; a table a later layout adds is read, and so listed, too.
-constexpr const char* read_tables[] = {"books",           "accounts",        "journal_entries",
-                                       "journal_details", "statement_lines", "statement_deductions"};
+constexpr const char* read_tables[] = {"books",           "accounts",
+                                       "journal_entries", "journal_details",
+                                       "statement_lines", "statement_deductions",
+                                       "entry_templates", "entry_template_lines",
+                                       "business_shares", "import_rules",
+                                       "import_mappings"};
 
 QString id_text(const SQLite::Column& id)
 {
@@ -301,6 +306,7 @@ Result<BookFileImport> import_book_file(const QString& db_path, const QString& f
         [[maybe_unused]] const std::unordered_map<qint64, qint64> entry_id_map = imported_entry_ids(app, first_entry);
 
         import_statement_tables(file, app, book_id, first_book.getColumn(0), account_id_map);
+        import_template_tables(file, app, book_id, first_book.getColumn(0), account_id_map);
         upgrade_imported_book({file, app, book_id}, file_version);
         transaction.commit();
 

@@ -1,5 +1,6 @@
 #include "storage/book_setup.h"
 
+#include "journal/template_tables.h"
 #include "statements/statement_schema.h"
 
 #include "storage/connection.h"
@@ -30,6 +31,7 @@ qint64 insert_book_with_default_chart(SQLite::Database& db, const QString& name)
     const qint64 book_id = db.getLastInsertRowid();
     apply_default_chart(db, book_id);
     apply_default_statement_lines(db, book_id);
+    add_farm_templates(db, book_id);
     return book_id;
 }
 

@@ -11,8 +11,8 @@
 // order. Commits nothing: the caller's transaction holds the book and its accounts.
 void apply_default_chart(SQLite::Database& db, qint64 book_id);
 
-// Inserts a book named `name`, applies the default chart to it and maps its accounts to
-// their default statement lines; returns its id.
+// Inserts a book named `name`, applies the default chart to it, maps its accounts to
+// their default statement lines and gives it the farm templates; returns its id.
 // Commits nothing.
 qint64 insert_book_with_default_chart(SQLite::Database& db, const QString& name);
 

@@ -1,5 +1,6 @@
 #include "storage/migration.h"
 
+#include "journal/template_tables.h"
 #include "statements/statement_schema.h"
 
 #include "storage/connection.h"
@@ -36,12 +37,21 @@ void add_statement_tables(SQLite::Database& db)
     apply_default_statement_lines_to_all_books(db);
 }
 
+// 3 -> 4: templates, business shares, import rules and mappings; every book gets the
+// farm templates its accounts allow.
+void add_template_tables(SQLite::Database& db)
+{
+    create_template_tables(db);
+    add_farm_templates_to_all_books(db);
+}
+
 // migration_steps[v] takes a database from version v to v + 1. A new version adds its
 // step here together with raising SCHEMA_VERSION.
 constexpr MigrationStep migration_steps[] = {
     add_indexes,
     add_month_totals,
     add_statement_tables,
+    add_template_tables,
 };
 static_assert(std::size(migration_steps) == SCHEMA_VERSION, "one migration step per schema version");
 

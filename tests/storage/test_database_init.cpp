@@ -93,7 +93,12 @@ private slots:
                                      {"account_month_totals"},
                                      {"book_month_entries"},
                                      {"statement_lines"},
-                                     {"statement_deductions"}}));
+                                     {"statement_deductions"},
+                                     {"entry_templates"},
+                                     {"entry_template_lines"},
+                                     {"business_shares"},
+                                     {"import_rules"},
+                                     {"import_mappings"}}));
         QCOMPARE(
             book.rows("SELECT \"table\", \"from\", \"to\", on_delete FROM pragma_foreign_key_list('journal_details') "
                       "ORDER BY \"from\""),

@@ -1,5 +1,6 @@
 #include "support/temp_book.h"
 
+#include "journal/template_tables.h"
 #include "statements/statement_schema.h"
 #include "storage/app_paths.h"
 #include "storage/database_init.h"
@@ -257,6 +258,7 @@ qint64 TempBook::add_book_with_chart(const QString& name) const
          {book_id});
     SQLite::Database db = open();
     apply_default_statement_lines(db, book_id);
+    add_farm_templates(db, book_id);
     return book_id;
 }
 

@@ -2,6 +2,7 @@
 
 #include "accounts/ui/account_actions_delegate.h"
 #include "accounts/ui/account_window.h"
+#include "accounts/ui/business_share_dialog.h"
 #include "common/book_gone.h"
 #include "common/console.h"
 #include "common/ui/dialogs.h"
@@ -24,6 +25,10 @@ AccountsFrame::AccountsFrame(QWidget* parent, QString database_path, BookId book
     new_account_button->setAccessibleName(new_account_button->text());
     skeleton.top_grid()->addWidget(new_account_button, 0, 1, Qt::AlignRight | Qt::AlignVCenter);
     connect(new_account_button, &QPushButton::clicked, this, [this] { open_account_window(); });
+    share_button = new QPushButton(QStringLiteral("按分設定"));
+    share_button->setAccessibleName(share_button->text());
+    skeleton.top_grid()->addWidget(share_button, 0, 2, Qt::AlignRight | Qt::AlignVCenter);
+    connect(share_button, &QPushButton::clicked, this, &AccountsFrame::open_business_shares);
 
     account_list_frame = skeleton.add_scrollable_frame(1, QStringLiteral("勘定科目リスト"));
     account_model =
@@ -52,6 +57,14 @@ AccountsFrame::AccountsFrame(QWidget* parent, QString database_path, BookId book
     });
 
     refresh_accounts_list();
+}
+
+void AccountsFrame::open_business_shares()
+{
+    auto* dialog = new BusinessShareDialog(this, db_path, book_id);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::ApplicationModal);
+    dialog->show();
 }
 
 void AccountsFrame::refresh_accounts_list()

@@ -29,6 +29,7 @@ public:
     const QString db_path;
     BookId book_id;
     QPushButton* new_account_button = nullptr;
+    QPushButton* share_button = nullptr;
     ScrollableFrame* account_list_frame = nullptr;
     GridTableView* account_table = nullptr;
     GridTableModel* account_model = nullptr;
@@ -40,6 +41,8 @@ public:
     void refresh_accounts_list();
     // Opens the editor for the account (a new one when absent), or focuses the open editor.
     void open_account_window(const std::optional<qint64>& account_id = std::nullopt);
+    // Opens 按分設定, the business shares of the expense accounts.
+    void open_business_shares();
     // Deletes the account after the usage check and the user's confirmation.
     void delete_account(qint64 account_id);
 

@@ -1,6 +1,7 @@
 #include "bankimport/ui/statement_import_window.h"
 
 #include "accounts/account_store.h"
+#include "bankimport/import_settings.h"
 #include "common/account_label.h"
 #include "common/amount_format.h"
 #include "common/ui/background_task.h"
@@ -18,6 +19,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -80,6 +82,15 @@ StatementImportWindow::StatementImportWindow(QWidget* parent, QString db_path, B
         }
     }
     form->addRow(QStringLiteral("口座"), m_money);
+    auto* bank_row = new QHBoxLayout;
+    m_bank = new QComboBox;
+    m_bank->setEditable(true);
+    m_bank->setInsertPolicy(QComboBox::NoInsert);
+    m_bank->setAccessibleName(QStringLiteral("銀行名"));
+    auto* save_mapping_button = new QPushButton(QStringLiteral("列の設定を保存"));
+    bank_row->addWidget(m_bank, 1);
+    bank_row->addWidget(save_mapping_button);
+    form->addRow(QStringLiteral("銀行名"), bank_row);
     m_zengin = new QCheckBox(QStringLiteral("全銀協形式"));
     form->addRow(QString(), m_zengin);
     m_header_rows = new QSpinBox;
@@ -124,6 +135,8 @@ StatementImportWindow::StatementImportWindow(QWidget* parent, QString db_path, B
 
     connect(choose, &QPushButton::clicked, this, &StatementImportWindow::choose_file);
     connect(rule, &QPushButton::clicked, this, &StatementImportWindow::ask_rule);
+    connect(save_mapping_button, &QPushButton::clicked, this, [this] { save_mapping(); });
+    connect(m_bank, &QComboBox::textActivated, this, &StatementImportWindow::apply_saved_mapping);
     connect(m_import_button, &QPushButton::clicked, this, [this] { import_rows(); });
     for (QSpinBox* box :
          {m_header_rows, m_date_column, m_description_column, m_deposit_column, m_withdrawal_column, m_balance_column})
@@ -131,6 +144,67 @@ StatementImportWindow::StatementImportWindow(QWidget* parent, QString db_path, B
     connect(m_zengin, &QCheckBox::toggled, this, &StatementImportWindow::refresh_preview);
     connect(m_money, &QComboBox::currentIndexChanged, this, &StatementImportWindow::refresh_preview);
     resize(900, 600);
+
+    // Rules added on earlier imports apply from the first preview on.
+    if (const auto rules = load_import_rules(m_db_path, m_book_id))
+        m_rules = rules.value();
+    else
+        m_dialogs.error(this, QStringLiteral("データベースエラー"),
+                        QStringLiteral("ルールの読み込みに失敗しました: %1").arg(rules.error()));
+    load_saved_mappings();
+}
+
+void StatementImportWindow::load_saved_mappings()
+{
+    const QString typed = m_bank->currentText();
+    m_bank->clear();
+    if (const auto mappings = load_import_mappings(m_db_path, m_book_id)) {
+        for (const SavedMapping& saved : mappings.value())
+            m_bank->addItem(saved.bank_name);
+    }
+    m_bank->setCurrentIndex(-1);
+    m_bank->setEditText(typed);
+}
+
+void StatementImportWindow::apply_saved_mapping(const QString& bank_name)
+{
+    const auto mappings = load_import_mappings(m_db_path, m_book_id);
+    if (!mappings)
+        return;
+    for (const SavedMapping& saved : mappings.value()) {
+        if (saved.bank_name != bank_name.trimmed())
+            continue;
+        const StatementMapping& m = saved.mapping;
+        // One refresh for the whole mapping, not one per field.
+        const QSignalBlocker blocks[] = {QSignalBlocker(m_zengin),         QSignalBlocker(m_header_rows),
+                                         QSignalBlocker(m_date_column),    QSignalBlocker(m_description_column),
+                                         QSignalBlocker(m_deposit_column), QSignalBlocker(m_withdrawal_column),
+                                         QSignalBlocker(m_balance_column)};
+        m_zengin->setChecked(m.layout == StatementMapping::Layout::Zengin);
+        if (m.layout == StatementMapping::Layout::Columns) {
+            m_header_rows->setValue(m.header_rows);
+            m_date_column->setValue(m.date_column + 1);
+            m_description_column->setValue(m.description_column + 1);
+            m_deposit_column->setValue(m.deposit_column + 1);
+            m_withdrawal_column->setValue(m.withdrawal_column + 1);
+            m_balance_column->setValue(m.balance_column + 1);
+        }
+        refresh_preview();
+        return;
+    }
+}
+
+bool StatementImportWindow::save_mapping()
+{
+    const QString name = m_bank->currentText();
+    const Status saved = save_import_mapping(m_db_path, m_book_id, name, mapping());
+    if (!saved) {
+        m_dialogs.error(this, QStringLiteral("入力エラー"), saved.error());
+        return false;
+    }
+    load_saved_mappings();
+    m_dialogs.info(this, window_title, QStringLiteral("「%1」の列の設定を保存しました。").arg(name.trimmed()));
+    return true;
 }
 
 StatementMapping StatementImportWindow::mapping() const
@@ -260,7 +334,13 @@ void StatementImportWindow::add_rule_from_selected_row(const QString& words)
         m_dialogs.warning(this, window_title, QStringLiteral("相手科目と語を入力してください。"));
         return;
     }
-    m_rules.append({list, code.value});
+    const StatementRule rule{list, code.value};
+    const Status stored = add_import_rule(m_db_path, m_book_id, rule);
+    if (!stored) {
+        m_dialogs.error(this, QStringLiteral("エラー"), stored.error());
+        return;
+    }
+    m_rules.append(rule);
     refresh_preview();
 }
 

@@ -34,12 +34,19 @@ public:
     void add_rule_from_selected_row(const QString& words);
     // Imports the rows of the preview; true when they were stored.
     bool import_rows();
+    // Saves the mapping shown under the bank name typed; false (after the message) when refused.
+    bool save_mapping();
+    // Shows the mapping saved under `bank_name`, when there is one.
+    void apply_saved_mapping(const QString& bank_name);
+
+    QComboBox* bank_combo() const { return m_bank; }
 
 private:
     void choose_file();
     void ask_rule();
     void refresh_preview();
     StatementMapping mapping() const;
+    void load_saved_mappings();
     std::optional<qint64> money_code() const;
 
     QString m_db_path;
@@ -58,6 +65,7 @@ private:
     QSpinBox* m_withdrawal_column = nullptr;
     QSpinBox* m_balance_column = nullptr;
     QComboBox* m_money = nullptr;
+    QComboBox* m_bank = nullptr;
     QTableWidget* m_preview = nullptr;
     QLabel* m_balance_label = nullptr;
     QProgressBar* m_progress = nullptr;

@@ -9,10 +9,12 @@
 #include "common/ui/layout.h"
 #include "common/ui/scrollable_frame.h"
 #include "common/ui/theme.h"
+#include "journal/entry_templates.h"
 #include "journal/journal_store.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDate>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -169,6 +171,16 @@ JournalEntryWindow::JournalEntryWindow(QWidget* parent, QString database_path, Q
     place(grid, save_button, 3, 0, pad(0, 15), Qt::AlignCenter, 1, 2);
     connect(save_button, &QPushButton::clicked, this, &JournalEntryWindow::save_entry);
 
+    share_label = new QLabel;
+    share_label->setTextFormat(Qt::PlainText);
+    share_label->setFont(theme::font_of_size(12));
+    share_label->hide();
+    place(grid, share_label, 4, 0, pad(0, 0, 0, 5), Qt::AlignCenter, 1, 2);
+    save_template_button = new QPushButton(QStringLiteral("テンプレートとして保存"));
+    save_template_button->setAccessibleName(save_template_button->text());
+    place(grid, save_template_button, 5, 0, pad(0, 0, 0, 15), Qt::AlignCenter, 1, 2);
+    connect(save_template_button, &QPushButton::clicked, this, &JournalEntryWindow::save_as_template);
+
     if (entry_id) {
         _load_entry_data();
     } else {
@@ -270,7 +282,7 @@ QList<QWidget*> JournalEntryWindow::tab_chain() const
     };
     add_side(debit_rows, add_debit_button);
     add_side(credit_rows, add_credit_button);
-    chain << save_button;
+    chain << save_button << save_template_button;
     return chain;
 }
 
@@ -297,6 +309,7 @@ bool JournalEntryWindow::focusNextPrevChild(bool next)
 
 void JournalEntryWindow::_update_balance_status()
 {
+    update_share_label();
     // Empty text counts as 0 and text that is no number is skipped; the sign counts. An
     // amount too large to hold makes its side's total too large as well.
     const auto total = [](const std::vector<std::unique_ptr<JournalEntryRow>>& rows, qint64* sum) {
@@ -360,14 +373,8 @@ void JournalEntryWindow::save_entry()
     const std::optional<QDate> date = date_entry->date();
     input.date = date ? DatePickerField::format(*date) : date_entry->text();
     input.description = desc_entry->text();
-    for (const auto& row : debit_rows) {
-        const JournalEntryRow::Data line = row->get_data();
-        input.debit_lines.append({line.account_str, line.amount_str});
-    }
-    for (const auto& row : credit_rows) {
-        const JournalEntryRow::Data line = row->get_data();
-        input.credit_lines.append({line.account_str, line.amount_str});
-    }
+    input.debit_lines = lines_to_save(true);
+    input.credit_lines = lines_to_save(false);
 
     const JournalSaveOutcome saved = save_journal_entry(db_path, input);
     switch (saved.kind) {
@@ -396,4 +403,87 @@ void JournalEntryWindow::save_entry()
     if (on_save_callback)
         on_save_callback();
     close();
+}
+
+QList<JournalLineInput> JournalEntryWindow::lines_to_save(bool debit) const
+{
+    QList<JournalLineInput> lines;
+    for (const auto& row : debit ? debit_rows : credit_rows) {
+        const JournalEntryRow::Data line = row->get_data();
+        lines.append({line.account_str, line.amount_str});
+    }
+    return shares ? split_lines_by_share(lines, *shares) : lines;
+}
+
+void JournalEntryWindow::update_share_label()
+{
+    if (!share_label || !shares)
+        return;
+    QStringList parts;
+    for (const auto* rows : {&debit_rows, &credit_rows}) {
+        for (const auto& row : *rows) {
+            const JournalEntryRow::Data line = row->get_data();
+            const IntegerText code = account_label_code(line.account_str);
+            const IntegerText amount = parse_integer_text(line.amount_str);
+            if (!code.is_number() || !amount.is_number() || amount.value <= 0 || shares->personal_label.isEmpty())
+                continue;
+            const auto percent = shares->percent_by_code.constFind(code.value);
+            if (percent == shares->percent_by_code.constEnd() || *percent >= 100)
+                continue;
+            const ShareSplit split = split_by_share(amount.value, *percent);
+            parts.append(QStringLiteral("按分 %1%: %2 %3 → %4 / %5 %6")
+                             .arg(*percent)
+                             .arg(line.account_str, comma_grouped(amount.value), comma_grouped(split.business),
+                                  shares->personal_label, comma_grouped(split.personal)));
+        }
+    }
+    share_label->setText(parts.join(u'\n'));
+    share_label->setVisible(!parts.isEmpty());
+}
+
+void JournalEntryWindow::apply_template(const EntryTemplate& entry_template, const ShareTable& share_table)
+{
+    shares = share_table;
+    date_entry->set_text(DatePickerField::format(QDate::currentDate()));
+    desc_entry->setText(entry_template.description);
+    clear_rows();
+    for (const EntryTemplateLine& line : entry_template.lines) {
+        const QString account = account_label(line.code, line.name);
+        const QString amount = line.amount ? QString::number(*line.amount) : QString();
+        if (line.type == QLatin1String("debit"))
+            _add_debit_row(account, amount);
+        else
+            _add_credit_row(account, amount);
+    }
+    if (debit_rows.empty())
+        _add_debit_row();
+    if (credit_rows.empty())
+        _add_credit_row();
+    _update_balance_status();
+}
+
+void JournalEntryWindow::save_as_template()
+{
+    const auto name =
+        dialogs().ask_text(this, QStringLiteral("テンプレートとして保存"), QStringLiteral("テンプレート名:"));
+    if (!name)
+        return;
+    EntryTemplateInput input;
+    input.name = *name;
+    input.description = desc_entry->text();
+    for (const auto& row : debit_rows)
+        input.debit_lines.append({row->get_data().account_str, row->get_data().amount_str});
+    for (const auto& row : credit_rows)
+        input.credit_lines.append({row->get_data().account_str, row->get_data().amount_str});
+    input.keep_amounts = dialogs().ask_yes_no(this, QStringLiteral("テンプレートとして保存"),
+                                              QStringLiteral("金額もテンプレートに保存しますか？\n"
+                                                             "「いいえ」では金額を空欄にして保存します。"),
+                                              false);
+    const Result<qint64> saved = save_entry_template(db_path, book_id, input);
+    if (!saved) {
+        dialogs().error(this, QStringLiteral("エラー"), saved.error());
+        return;
+    }
+    dialogs().info(this, QStringLiteral("成功"),
+                   QStringLiteral("テンプレート「%1」を保存しました。").arg(name->trimmed()));
 }

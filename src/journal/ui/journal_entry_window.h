@@ -2,6 +2,7 @@
 
 #include "common/types.h"
 #include "common/ui/editor_window.h"
+#include "journal/business_share.h"
 
 #include <QStringList>
 #include <QWidget>
@@ -17,6 +18,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class ScrollableFrame;
+struct EntryTemplate;
 
 // The editor of one journal entry, new or existing: a date, a description and any number
 // of debit and credit lines, with a balance line that follows every change of an amount.
@@ -69,6 +71,16 @@ public:
     // Fills the window from the stored entry (edit mode).
     void _load_entry_data();
     void save_entry();
+    // Fills a new entry from the template: today's date, its description and lines, its
+    // amounts (blank ones stay blank). Lines on accounts with a business share are split
+    // on save; the split is shown below the balance line meanwhile.
+    void apply_template(const EntryTemplate& entry_template, const ShareTable& shares);
+    // Asks for a name (and whether to keep the amounts) and stores the lines as typed as
+    // a template of the book.
+    void save_as_template();
+    // The lines as they will be stored: split by the business shares when the entry comes
+    // from a template.
+    QList<JournalLineInput> lines_to_save(bool debit) const;
 
     const QString db_path;
     const std::optional<qint64> entry_id;
@@ -87,6 +99,10 @@ public:
     QPushButton* add_credit_button = nullptr;
     QLabel* balance_status_label = nullptr;
     QPushButton* save_button = nullptr;
+    QPushButton* save_template_button = nullptr;
+    // The split by business shares ("按分"), shown only for an entry from a template.
+    QLabel* share_label = nullptr;
+    std::optional<ShareTable> shares;
 
 private:
     JournalEntryRow* add_row(std::vector<std::unique_ptr<JournalEntryRow>>& rows, ScrollableFrame* frame,
@@ -97,6 +113,7 @@ private:
     // row, its add button, each credit row, its add button, save. Rows are added at any
     // time, so the order is computed when Tab is pressed.
     QList<QWidget*> tab_chain() const;
+    void update_share_label();
 
 signals:
     // A save found the book gone (after telling the user); the window has closed.

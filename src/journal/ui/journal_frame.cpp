@@ -10,9 +10,12 @@
 #include "common/ui/screen_skeleton.h"
 #include "common/ui/scrollable_frame.h"
 #include "common/ui/theme.h"
+#include "journal/business_share.h"
+#include "journal/entry_templates.h"
 #include "journal/journal_csv.h"
 #include "journal/journal_store.h"
 #include "journal/ui/journal_entry_window.h"
+#include "journal/ui/templates_window.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -53,6 +56,11 @@ JournalFrame::JournalFrame(QWidget* parent, QString database_path, BookId book)
     place(skeleton.top_grid(), import_button, 0, 3, pad(10, 0), Qt::AlignRight | Qt::AlignVCenter);
     import_button->setEnabled(has_book());
     connect(import_button, &QPushButton::clicked, this, &JournalFrame::open_statement_import);
+    templates_button = new QPushButton(QStringLiteral("テンプレート"));
+    templates_button->setAccessibleName(templates_button->text());
+    place(skeleton.top_grid(), templates_button, 0, 4, pad(0, 0), Qt::AlignRight | Qt::AlignVCenter);
+    templates_button->setEnabled(has_book());
+    connect(templates_button, &QPushButton::clicked, this, &JournalFrame::open_templates_window);
 
     journal_list_frame = skeleton.add_scrollable_frame(1, QStringLiteral("仕訳リスト"));
     // Each entry row keeps 5 px around it.
@@ -253,6 +261,31 @@ void JournalFrame::open_statement_import()
     // Imported entries join the list when the window closes.
     connect(window, &QDialog::finished, this, [this] { refresh_journal_list(); });
     window->show();
+}
+
+void JournalFrame::open_templates_window()
+{
+    auto* window = new TemplatesWindow(this, db_path, book_id,
+                                       [this](const EntryTemplate& chosen) { open_entry_from_template(chosen); });
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->setWindowModality(Qt::ApplicationModal);
+    window->show();
+}
+
+void JournalFrame::open_entry_from_template(const EntryTemplate& entry_template)
+{
+    if (entry_window) {
+        open_journal_entry_window();
+        return;
+    }
+    const Result<ShareTable> shares = load_share_table(db_path, book_id);
+    if (!shares) {
+        dialogs().error(this, QStringLiteral("データベースエラー"),
+                        QStringLiteral("按分の読み込みに失敗しました: %1").arg(shares.error()));
+        return;
+    }
+    open_journal_entry_window();
+    entry_window->apply_template(entry_template, shares.value());
 }
 
 void JournalFrame::export_to_csv()

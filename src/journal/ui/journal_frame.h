@@ -9,6 +9,7 @@
 #include <optional>
 
 class JournalEntryWindow;
+struct EntryTemplate;
 class QLabel;
 class QPushButton;
 class ScrollableFrame;
@@ -35,6 +36,10 @@ public:
     void export_to_csv();
     // Opens the statement import (明細の取込) for this book.
     void open_statement_import();
+    // Opens the list of the book's templates (仕訳テンプレート).
+    void open_templates_window();
+    // Opens the editor for a new entry filled from the template (or focuses the one already open).
+    void open_entry_from_template(const EntryTemplate& entry_template);
 
     // The application database this screen reads and writes.
     const QString db_path;
@@ -48,6 +53,7 @@ public:
     QPushButton* new_entry_button = nullptr;
     QPushButton* export_button = nullptr;
     QPushButton* import_button = nullptr;
+    QPushButton* templates_button = nullptr;
     ScrollableFrame* journal_list_frame = nullptr;
     QLabel* page_label = nullptr;
     QPushButton* prev_button = nullptr;
