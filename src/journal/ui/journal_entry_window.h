@@ -87,6 +87,7 @@ public:
     QPushButton* add_credit_button = nullptr;
     QLabel* balance_status_label = nullptr;
     QPushButton* save_button = nullptr;
+    QPushButton* history_button = nullptr; // an existing entry's only
 
 private:
     JournalEntryRow* add_row(std::vector<std::unique_ptr<JournalEntryRow>>& rows, ScrollableFrame* frame,

@@ -35,6 +35,9 @@ public:
     void export_to_csv();
     // Opens the statement import (明細の取込) for this book.
     void open_statement_import();
+    // 年度の締め and the 訂正・削除の履歴 list of this book.
+    void open_year_close();
+    void open_history_list();
 
     // The application database this screen reads and writes.
     const QString db_path;
@@ -48,6 +51,8 @@ public:
     QPushButton* new_entry_button = nullptr;
     QPushButton* export_button = nullptr;
     QPushButton* import_button = nullptr;
+    QPushButton* close_year_button = nullptr;
+    QPushButton* history_button = nullptr;
     ScrollableFrame* journal_list_frame = nullptr;
     QLabel* page_label = nullptr;
     QPushButton* prev_button = nullptr;
