@@ -93,7 +93,10 @@ private slots:
                                      {"account_month_totals"},
                                      {"book_month_entries"},
                                      {"statement_lines"},
-                                     {"statement_deductions"}}));
+                                     {"statement_deductions"},
+                                     {"entry_versions"},
+                                     {"year_locks"},
+                                     {"year_lock_events"}}));
         QCOMPARE(
             book.rows("SELECT \"table\", \"from\", \"to\", on_delete FROM pragma_foreign_key_list('journal_details') "
                       "ORDER BY \"from\""),

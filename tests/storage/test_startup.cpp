@@ -136,8 +136,9 @@ private slots:
 
         QCOMPARE(user_version(folder.database()), QString::number(SCHEMA_VERSION));
         QCOMPARE(index_names(folder.database()),
-                 (QStringList{"idx_journal_details_account_id", "idx_journal_details_entry_id",
-                              "idx_journal_entries_book_date"}));
+                 (QStringList{"idx_entry_versions_book_time", "idx_entry_versions_entry",
+                              "idx_journal_details_account_id", "idx_journal_details_entry_id",
+                              "idx_journal_entries_book_date", "idx_year_lock_events_book_time"}));
         QCOMPARE(content(folder.database()), before);
 
         // The copy is the database as it was: old version, same rows, no indexes.

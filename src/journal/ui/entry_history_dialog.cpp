@@ -89,7 +89,7 @@ EntryHistoryDialog::EntryHistoryDialog(QWidget* parent, QString db_path, qint64 
             auto* item = new QTableWidgetItem(cells.at(row));
             const QString& name = rows.at(row);
             const bool marked = changed.contains(name)
-                                || ((name == QLatin1String("借方") || name == QLatin1String("貸方"))
+                                || ((name == QStringLiteral("借方") || name == QStringLiteral("貸方"))
                                     && changed.contains(QStringLiteral("明細"))
                                     && cells.at(row) != table->item(row, int(i) - 1)->text());
             item->setData(Qt::UserRole, marked);
