@@ -3,6 +3,7 @@
 #include "bookfile/book_file_values.h"
 #include "common/whole_file.h"
 #include "journal/template_book_file.h"
+#include "journal/entry_history_book_file.h"
 #include "statements/statement_book_file.h"
 #include "storage/connection.h"
 #include "storage/schema.h"
@@ -153,6 +154,7 @@ void write_book(SQLite::Database& file, SQLite::Database& app, const BookId& boo
         id_map(file, "export_entries", entry_count);
     export_statement_tables(file, app, book_id, account_id_map);
     export_template_tables(file, app, book_id, account_id_map);
+    export_entry_history(file, app, book_id);
     transaction.commit();
     ticker.finish();
 }

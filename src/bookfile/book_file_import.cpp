@@ -4,6 +4,7 @@
 #include "bookfile/book_file_values.h"
 #include "bookfile/book_file_versions.h"
 #include "journal/template_book_file.h"
+#include "journal/entry_history_book_file.h"
 #include "statements/statement_book_file.h"
 #include "storage/book_setup.h"
 #include "storage/connection.h"
@@ -27,7 +28,7 @@ constexpr const char* read_tables[] = {"books",           "accounts",
                                        "statement_lines", "statement_deductions",
                                        "entry_templates", "entry_template_lines",
                                        "business_shares", "import_rules",
-                                       "import_mappings"};
+                                       "import_mappings", "entry_versions", "year_locks", "year_lock_events"};
 
 QString id_text(const SQLite::Column& id)
 {
@@ -307,6 +308,7 @@ Result<BookFileImport> import_book_file(const QString& db_path, const QString& f
 
         import_statement_tables(file, app, book_id, first_book.getColumn(0), account_id_map);
         import_template_tables(file, app, book_id, first_book.getColumn(0), account_id_map);
+        import_entry_history(file, app, book_id, first_book.getColumn(0));
         upgrade_imported_book({file, app, book_id}, file_version);
         transaction.commit();
 

@@ -32,12 +32,18 @@ void from_version_3(const ImportedBook&)
 {
 }
 
+// 4 -> 5: the correction history and the closed years. A file without them opens with an
+// empty history and no closed year; nothing else changes.
+void from_version_4(const ImportedBook&)
+{
+}
+
 // One step per version: the step at index n turns a book of layout n into one of layout
 // n + 1. A new layout adds its step here, and the copy reads what the new layout adds
 // only from files that have it.
 using UpgradeStep = void (*)(const ImportedBook&);
 constexpr std::array<UpgradeStep, SCHEMA_VERSION> upgrade_steps = {from_version_0, from_version_1, from_version_2,
-                                                                   from_version_3};
+                                                                   from_version_3, from_version_4};
 
 } // namespace
 

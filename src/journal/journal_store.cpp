@@ -4,6 +4,7 @@
 #include "common/amount_format.h"
 #include "common/book_queries.h"
 #include "common/integer_text.h"
+#include "journal/entry_history_db.h"
 #include "storage/book_setup.h"
 #include "storage/connection.h"
 #include "storage/month_totals.h"
@@ -280,7 +281,8 @@ QString journal_details_text(const std::optional<QString>& debit_details, const 
            + details_line(QStringLiteral("(貸) "), credit_details);
 }
 
-Result<JournalDeleteOutcome> delete_journal_entry(const QString& db_path, const BookId& book_id, qint64 entry_id)
+Result<JournalDeleteOutcome> delete_journal_entry(const QString& db_path, const BookId& book_id, qint64 entry_id,
+                                                  QString* refusal)
 {
     using Deleted = Result<JournalDeleteOutcome>;
     return guarded([&]() -> Deleted {
@@ -288,6 +290,15 @@ Result<JournalDeleteOutcome> delete_journal_entry(const QString& db_path, const 
         SQLite::Transaction transaction(db);
         if (book_gone(db, book_id))
             return Deleted::ok(JournalDeleteOutcome::BookGone);
+        // The entry as it was is kept in its history, unless its year is closed.
+        if (const std::optional<EntrySnapshot> before = read_entry_snapshot(db, entry_id)) {
+            if (const std::optional<int> year = closed_year_of(db, before->book_id, before->entry.entry_date)) {
+                if (refusal)
+                    *refusal = closed_year_message(*year);
+                return Deleted::ok(JournalDeleteOutcome::YearClosed);
+            }
+            record_entry_version(db, *before, "delete");
+        }
         SQLite::Statement lines(db, "DELETE FROM journal_details WHERE entry_id = ?");
         lines.bind(1, static_cast<int64_t>(entry_id));
         lines.exec();
@@ -342,6 +353,20 @@ JournalSaveOutcome save_on(SQLite::Database& db, const JournalEntryInput& input)
         if (book_gone(db, input.book_id))
             return outcome(JournalSaveOutcome::Kind::BookGone, QString());
 
+        // An edit keeps the entry as it was in its history; neither its old date nor the
+        // new one may fall in a closed year.
+        std::optional<EntrySnapshot> before;
+        if (input.entry_id)
+            before = read_entry_snapshot(db, *input.entry_id);
+        if (input.book_id) {
+            if (const std::optional<int> year = closed_year_of(db, *input.book_id, input.date))
+                return invalid(closed_year_message(*year));
+        }
+        if (before) {
+            if (const std::optional<int> year = closed_year_of(db, before->book_id, before->entry.entry_date))
+                return invalid(closed_year_message(*year));
+        }
+
         SQLite::Statement lookup(db, "SELECT id FROM accounts WHERE code = ? AND book_id = ?");
         SideCheck debit;
         SideCheck credit;
@@ -382,6 +407,12 @@ JournalSaveOutcome save_on(SQLite::Database& db, const JournalEntryInput& input)
             db, "INSERT INTO journal_details (entry_id, account_id, type, amount) VALUES (?, ?, ?, ?)");
         insert_lines(insert_line, entry_id, debit.lines, "debit");
         insert_lines(insert_line, entry_id, credit.lines, "credit");
+        // An edit that changed nothing leaves no version behind.
+        if (before) {
+            const std::optional<EntrySnapshot> after = read_entry_snapshot(db, entry_id);
+            if (!after || !before->same_content(*after))
+                record_entry_version(db, *before, "edit");
+        }
 
         JournalSaveOutcome saved;
         saved.entry_id = entry_id;

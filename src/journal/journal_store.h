@@ -53,12 +53,15 @@ JournalPage read_journal_page(const QString& db_path, const BookId& book_id, qin
 // comma-grouped; parts are joined with " / ". A side without lines gives an empty line.
 QString journal_details_text(const std::optional<QString>& debit_details, const std::optional<QString>& credit_details);
 
-enum class JournalDeleteOutcome { Deleted, BookGone };
+enum class JournalDeleteOutcome { Deleted, BookGone, YearClosed };
 
 // Deletes the entry and its lines in one transaction, after checking inside it that the
 // book `book_id` still exists (BookGone, deleting nothing, when another copy deleted or
-// replaced it). Fails with SQLite's message and leaves both as they were.
-Result<JournalDeleteOutcome> delete_journal_entry(const QString& db_path, const BookId& book_id, qint64 entry_id);
+// replaced it). The entry as it was goes into its history in the same transaction. An
+// entry dated in a closed year stays (YearClosed, with the message in `refusal` when
+// given). Fails with SQLite's message and leaves both as they were.
+Result<JournalDeleteOutcome> delete_journal_entry(const QString& db_path, const BookId& book_id, qint64 entry_id,
+                                                  QString* refusal = nullptr);
 
 // One line of a stored entry as the editor shows it; the amount is the database's text.
 struct JournalEntryLine {
@@ -113,6 +116,9 @@ struct JournalSaveOutcome {
 // stores the entry and its lines (debit lines, then credit lines, each in input order)
 // in one transaction and commits. An edit replaces all lines of the entry and keeps its
 // id, book and creation time; an edit of an entry that no longer exists stores nothing.
+// An edit that changes the entry keeps the entry as it was in its history, in the same
+// transaction. A date (for an edit, the old one too) in a closed year of the book is
+// refused as InvalidInput naming the year, after the book's check and before the lines'.
 JournalSaveOutcome save_journal_entry(const QString& db_path, const JournalEntryInput& input);
 
 // The outcome of a batch: Saved with every entry's id in input order, or the first

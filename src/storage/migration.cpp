@@ -1,6 +1,7 @@
 #include "storage/migration.h"
 
 #include "journal/template_tables.h"
+#include "journal/entry_history_db.h"
 #include "statements/statement_schema.h"
 
 #include "storage/connection.h"
@@ -45,6 +46,12 @@ void add_template_tables(SQLite::Database& db)
     add_farm_templates_to_all_books(db);
 }
 
+// 4 -> 5: the correction history and closed years, empty: what happened before was not kept.
+void add_entry_history(SQLite::Database& db)
+{
+    create_entry_history_tables(db);
+}
+
 // migration_steps[v] takes a database from version v to v + 1. A new version adds its
 // step here together with raising SCHEMA_VERSION.
 constexpr MigrationStep migration_steps[] = {
@@ -52,6 +59,7 @@ constexpr MigrationStep migration_steps[] = {
     add_month_totals,
     add_statement_tables,
     add_template_tables,
+    add_entry_history,
 };
 static_assert(std::size(migration_steps) == SCHEMA_VERSION, "one migration step per schema version");
 

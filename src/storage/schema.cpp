@@ -1,6 +1,7 @@
 #include "storage/schema.h"
 
 #include "journal/template_tables.h"
+#include "journal/entry_history_db.h"
 #include "statements/statement_schema.h"
 #include "storage/month_totals.h"
 
@@ -87,6 +88,7 @@ void create_application_schema(SQLite::Database& db)
     create_month_totals(db);
     create_statement_tables(db);
     create_template_tables(db);
+    create_entry_history_tables(db);
     set_schema_version(db);
 }
 
@@ -103,5 +105,6 @@ void create_book_file_schema(SQLite::Database& db)
     db.exec(details_table(false));
     create_statement_tables(db, false);
     create_template_tables(db, false);
+    create_entry_history_tables(db, false);
     set_schema_version(db);
 }

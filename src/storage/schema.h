@@ -9,15 +9,17 @@
 // 1: the same tables, with the indexes the program relies on; 2: the monthly totals
 // (storage/month_totals.h) with the triggers that keep them; 3: the statement tables
 // (statement_lines, statement_deductions); 4: templates, business shares and the
-// statement import's rules and mappings (journal/template_tables.h).
-inline constexpr int SCHEMA_VERSION = 4;
+// statement import's rules and mappings (journal/template_tables.h); 5: the correction
+// history and closed years (entry_versions, year_locks, year_lock_events).
+inline constexpr int SCHEMA_VERSION = 5;
 
 // PRAGMA user_version of the open database.
 int schema_version(SQLite::Database& db);
 
 // Creates the tables of the application database (books, accounts, journal_entries,
-// journal_details, users, in this order), their indexes, the monthly totals and the
-// statement tables and the template tables, each only if missing, and marks the database with SCHEMA_VERSION.
+// journal_details, users, in this order), their indexes, the monthly totals, the
+// statement tables, the template tables and the history tables, each only if missing, and marks the
+// database with SCHEMA_VERSION.
 void create_application_schema(SQLite::Database& db);
 
 // Creates the indexes the program relies on (lines by entry and by account, entries by

@@ -98,7 +98,10 @@ private slots:
                                      {"entry_template_lines"},
                                      {"business_shares"},
                                      {"import_rules"},
-                                     {"import_mappings"}}));
+                                     {"import_mappings"},
+                                     {"entry_versions"},
+                                     {"year_locks"},
+                                     {"year_lock_events"}}));
         QCOMPARE(
             book.rows("SELECT \"table\", \"from\", \"to\", on_delete FROM pragma_foreign_key_list('journal_details') "
                       "ORDER BY \"from\""),

@@ -137,8 +137,10 @@ private slots:
         QCOMPARE(user_version(folder.database()), QString::number(SCHEMA_VERSION));
         QCOMPARE(index_names(folder.database()),
                  (QStringList{"idx_entry_template_lines_account", "idx_entry_template_lines_template",
+                              "idx_entry_versions_book_time", "idx_entry_versions_entry",
                               "idx_import_rules_account", "idx_journal_details_account_id",
-                              "idx_journal_details_entry_id", "idx_journal_entries_book_date"}));
+                              "idx_journal_details_entry_id", "idx_journal_entries_book_date",
+                              "idx_year_lock_events_book_time"}));
         QCOMPARE(content(folder.database()), before);
 
         // The copy is the database as it was: old version, same rows, no indexes.

@@ -1,5 +1,7 @@
 #include "journal/ui/journal_entry_window.h"
 
+#include "journal/ui/entry_history_dialog.h"
+
 #include "common/account_label.h"
 #include "common/amount_format.h"
 #include "common/book_gone.h"
@@ -182,6 +184,16 @@ JournalEntryWindow::JournalEntryWindow(QWidget* parent, QString database_path, Q
     connect(save_template_button, &QPushButton::clicked, this, &JournalEntryWindow::save_as_template);
 
     if (entry_id) {
+        // The entry's earlier versions and input time, read-only.
+        history_button = new QPushButton(QStringLiteral("履歴"));
+        history_button->setAccessibleName(QStringLiteral("仕訳の履歴"));
+        place(grid, history_button, 3, 1, pad(0, 15, 10, 15), Qt::AlignRight | Qt::AlignVCenter);
+        connect(history_button, &QPushButton::clicked, this, [this] {
+            auto* dialog = new EntryHistoryDialog(this, db_path, *entry_id);
+            dialog->setAttribute(Qt::WA_DeleteOnClose);
+            dialog->setWindowModality(Qt::ApplicationModal);
+            dialog->show();
+        });
         _load_entry_data();
     } else {
         _add_debit_row();

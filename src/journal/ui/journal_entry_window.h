@@ -103,6 +103,7 @@ public:
     // The split by business shares ("按分"), shown only for an entry from a template.
     QLabel* share_label = nullptr;
     std::optional<ShareTable> shares;
+    QPushButton* history_button = nullptr; // an existing entry's only
 
 private:
     JournalEntryRow* add_row(std::vector<std::unique_ptr<JournalEntryRow>>& rows, ScrollableFrame* frame,

@@ -14,8 +14,10 @@
 #include "journal/entry_templates.h"
 #include "journal/journal_csv.h"
 #include "journal/journal_store.h"
+#include "journal/ui/history_list_dialog.h"
 #include "journal/ui/journal_entry_window.h"
 #include "journal/ui/templates_window.h"
+#include "journal/ui/year_close_dialog.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -58,9 +60,19 @@ JournalFrame::JournalFrame(QWidget* parent, QString database_path, BookId book)
     connect(import_button, &QPushButton::clicked, this, &JournalFrame::open_statement_import);
     templates_button = new QPushButton(QStringLiteral("テンプレート"));
     templates_button->setAccessibleName(templates_button->text());
-    place(skeleton.top_grid(), templates_button, 0, 4, pad(0, 0), Qt::AlignRight | Qt::AlignVCenter);
+    place(skeleton.top_grid(), templates_button, 0, 4, pad(0, 0, 10, 0), Qt::AlignRight | Qt::AlignVCenter);
     templates_button->setEnabled(has_book());
     connect(templates_button, &QPushButton::clicked, this, &JournalFrame::open_templates_window);
+    close_year_button = new QPushButton(QStringLiteral("年度の締め"));
+    close_year_button->setAccessibleName(close_year_button->text());
+    place(skeleton.top_grid(), close_year_button, 0, 5, pad(0, 0, 10, 0), Qt::AlignRight | Qt::AlignVCenter);
+    close_year_button->setEnabled(has_book());
+    connect(close_year_button, &QPushButton::clicked, this, &JournalFrame::open_year_close);
+    history_button = new QPushButton(QStringLiteral("訂正・削除の履歴"));
+    history_button->setAccessibleName(history_button->text());
+    place(skeleton.top_grid(), history_button, 0, 6, pad(0, 0), Qt::AlignRight | Qt::AlignVCenter);
+    history_button->setEnabled(has_book());
+    connect(history_button, &QPushButton::clicked, this, &JournalFrame::open_history_list);
 
     journal_list_frame = skeleton.add_scrollable_frame(1, QStringLiteral("仕訳リスト"));
     // Each entry row keeps 5 px around it.
@@ -223,10 +235,15 @@ void JournalFrame::delete_journal_entry(qint64 entry_id)
     if (!dialogs().ask_yes_no(this, QStringLiteral("仕訳の削除"),
                               QStringLiteral("この仕訳を削除してもよろしいですか？"), false))
         return;
-    const auto deleted = ::delete_journal_entry(db_path, book_id, entry_id);
+    QString refusal;
+    const auto deleted = ::delete_journal_entry(db_path, book_id, entry_id, &refusal);
     if (!deleted) {
         dialogs().error(this, QStringLiteral("データベースエラー"),
                         QStringLiteral("削除に失敗しました: %1").arg(deleted.error()));
+        return;
+    }
+    if (*deleted == JournalDeleteOutcome::YearClosed) {
+        dialogs().error(this, QStringLiteral("入力エラー"), refusal);
         return;
     }
     if (*deleted == JournalDeleteOutcome::BookGone) {
@@ -251,6 +268,23 @@ void JournalFrame::open_journal_entry_window(std::optional<qint64> entry_id)
     connect(entry_window, &JournalEntryWindow::book_vanished, this, &JournalFrame::book_vanished);
     entry_window->setWindowModality(Qt::ApplicationModal);
     entry_window->show();
+}
+
+void JournalFrame::open_year_close()
+{
+    auto* dialog = new YearCloseDialog(this, db_path, book_id);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::ApplicationModal);
+    connect(dialog, &YearCloseDialog::book_vanished, this, &JournalFrame::book_vanished);
+    dialog->show();
+}
+
+void JournalFrame::open_history_list()
+{
+    auto* dialog = new HistoryListDialog(this, db_path, book_id);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::ApplicationModal);
+    dialog->show();
 }
 
 void JournalFrame::open_statement_import()

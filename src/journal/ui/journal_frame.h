@@ -40,6 +40,9 @@ public:
     void open_templates_window();
     // Opens the editor for a new entry filled from the template (or focuses the one already open).
     void open_entry_from_template(const EntryTemplate& entry_template);
+    // 年度の締め and the 訂正・削除の履歴 list of this book.
+    void open_year_close();
+    void open_history_list();
 
     // The application database this screen reads and writes.
     const QString db_path;
@@ -54,6 +57,8 @@ public:
     QPushButton* export_button = nullptr;
     QPushButton* import_button = nullptr;
     QPushButton* templates_button = nullptr;
+    QPushButton* close_year_button = nullptr;
+    QPushButton* history_button = nullptr;
     ScrollableFrame* journal_list_frame = nullptr;
     QLabel* page_label = nullptr;
     QPushButton* prev_button = nullptr;
