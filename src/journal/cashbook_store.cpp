@@ -26,14 +26,18 @@ ORDER BY month DESC)";
 // The window's entries that have a line on the account, with all their lines. The entries
 // come from the book's date index, so a window costs the entries of its months, never the
 // account's whole history; the unary "+" keeps the lines' account index out of the plan.
-const char* const ROWS_SQL = R"(
+// The newest window has no upper bound; a bound written "(? = '' OR ...)" would not limit
+// the index range, and an older window would walk every entry after it.
+const char* const ROWS_HEAD = R"(
 SELECT je.id, je.entry_date, je.description, jd.account_id, jd.type, typeof(jd.amount) = 'integer', jd.amount,
   a.code, a.name
 FROM journal_entries je
 CROSS JOIN journal_details jd
 LEFT JOIN accounts a ON a.id = jd.account_id AND a.book_id = je.book_id
-WHERE je.book_id = ?1 AND je.entry_date >= ?2 AND (?3 = '' OR je.entry_date < ?3)
-  AND EXISTS (SELECT 1 FROM journal_details x WHERE x.entry_id = je.id AND +x.account_id = ?4)
+WHERE je.book_id = ?1 AND je.entry_date >= ?2)";
+const char* const ROWS_UPPER_BOUND = " AND je.entry_date < ?4";
+const char* const ROWS_TAIL = R"(
+  AND EXISTS (SELECT 1 FROM journal_details x WHERE x.entry_id = je.id AND +x.account_id = ?3)
   AND jd.entry_id = je.id
 ORDER BY je.entry_date, je.id, jd.id)";
 
@@ -55,7 +59,7 @@ struct Line {
     QString name;
 };
 
-// The lines of one entry, as ROWS_SQL reads them from its fourth column on.
+// The lines of one entry, as the window's rows read them from its fourth column on.
 const char* const ENTRY_LINES_SQL = R"(
 SELECT jd.account_id, jd.type, typeof(jd.amount) = 'integer', jd.amount, a.code, a.name
 FROM journal_details jd
@@ -229,11 +233,12 @@ CashbookResult read_cashbook_window(const QString& db_path, const BookId& book_i
         if (!balance_for(debit_balance, debit_sum, credit_sum, &window.opening_balance))
             return failed(CashbookFailure::Overflow);
 
-        SQLite::Statement rows(db, ROWS_SQL);
+        SQLite::Statement rows(db, std::string(ROWS_HEAD) + (end_month.isEmpty() ? "" : ROWS_UPPER_BOUND) + ROWS_TAIL);
         rows.bind(1, static_cast<int64_t>(*book_id));
         rows.bind(2, utf8(window.first_month));
-        rows.bind(3, utf8(end_month));
-        rows.bind(4, static_cast<int64_t>(account_id));
+        rows.bind(3, static_cast<int64_t>(account_id));
+        if (!end_month.isEmpty())
+            rows.bind(4, utf8(end_month));
         qint64 balance = window.opening_balance;
         QList<Line> lines;
         CashbookRow row;
