@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -257,8 +258,10 @@ void CashbookFrame::load_window(const QString& end_month)
                                                : QStringLiteral("%1 〜 %2").arg(first, last));
     older_button->setEnabled(shared->has_older);
     newer_button->setEnabled(!newer_ends.isEmpty());
-    // The newest rows are at the bottom, where the next row is typed.
+    // The newest rows are at the bottom, where the next row is typed. A view not laid out
+    // yet (the screen being built) scrolls once it is.
     rows_view->scrollToBottom();
+    QTimer::singleShot(0, rows_view, [view = rows_view] { view->scrollToBottom(); });
 }
 
 void CashbookFrame::show_older()
