@@ -87,6 +87,8 @@ int main(int argc, char** argv)
             save(window.backup_restore_window, QStringLiteral("backup_restore"));
             window.backup_restore_window->close();
         }
+        window.cashbook_button->click();
+        save(&window, QStringLiteral("cashbook"));
         window.ledger_button->click();
         save(&window, QStringLiteral("ledger"));
         window.trial_balance_button->click();

@@ -2,6 +2,7 @@
 #include "app/ui/app.h"
 #include "app/ui/tooltip.h"
 #include "common/ui/theme.h"
+#include "journal/ui/cashbook_frame.h"
 #include "journal/ui/journal_frame.h"
 #include "reports/ui/ledger_frame.h"
 #include "reports/ui/trial_balance_frame.h"
@@ -40,8 +41,9 @@ void choose_book(App& app, const QString& name)
 
 QWidget* shown_screen(App& app)
 {
-    for (QWidget* screen : {static_cast<QWidget*>(app.journal_frame), static_cast<QWidget*>(app.ledger_frame),
-                            static_cast<QWidget*>(app.trial_balance_frame), static_cast<QWidget*>(app.accounts_frame)})
+    for (QWidget* screen : {static_cast<QWidget*>(app.journal_frame), static_cast<QWidget*>(app.cashbook_frame),
+                            static_cast<QWidget*>(app.ledger_frame), static_cast<QWidget*>(app.trial_balance_frame),
+                            static_cast<QWidget*>(app.accounts_frame)})
         if (screen && screen->isVisible())
             return screen;
     return nullptr;
@@ -73,6 +75,7 @@ private slots:
 
         const QList<QPair<QPushButton*, QString>> buttons = {
             {app.journal_button, "仕訳帳"},
+            {app.cashbook_button, "出納帳"},
             {app.ledger_button, "総勘定元帳"},
             {app.trial_balance_button, "試算表"},
             {app.accounts_button, "勘定科目設定"},
@@ -174,6 +177,7 @@ private slots:
         App app(book.path);
         app.show();
         const QList<QPair<QPushButton*, QString>> keys = {{app.ledger_button, "ledger"},
+                                                          {app.cashbook_button, "cashbook"},
                                                           {app.trial_balance_button, "trial_balance"},
                                                           {app.accounts_button, "accounts"},
                                                           {app.journal_button, "journal"}};

@@ -7,8 +7,10 @@
 #include "support/fake_dialogs.h"
 #include "support/temp_book.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QCompleter>
 #include <QDate>
 #include <QLabel>
 #include <QLineEdit>
@@ -260,6 +262,45 @@ private slots:
                  QStringList({"error|入力エラー|借方と貸方にそれぞれ少なくとも1つの明細を入力してください。"}));
         QCOMPARE(balance(editor), QStringLiteral("貸借不一致 - 差額:  301|red"));
         QVERIFY(!editor.closed());
+    }
+
+    // Typing part of a name or a code lists the matching accounts; choosing one from the
+    // list puts its label in the row.
+    void account_lookup_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QStringList>("listed");
+        QTest::addColumn<QString>("chosen");
+        QTest::newRow("name part") << QStringLiteral("肥") << QStringList{"122 - 肥料・資材等貯蔵品", "512 - 肥料費"}
+                                   << "122 - 肥料・資材等貯蔵品";
+        QTest::newRow("code") << QStringLiteral("512") << QStringList{"512 - 肥料費"} << "512 - 肥料費";
+        QTest::newRow("full-width code") << QStringLiteral("５１２") << QStringList{"512 - 肥料費"} << "512 - 肥料費";
+    }
+
+    void account_lookup()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QStringList, listed);
+        QFETCH(QString, chosen);
+        TempBook book;
+        Editor editor;
+        QVERIFY(QTest::qWaitForWindowExposed(editor.window));
+        Row* row = debit_row(editor, 0);
+        row->account_combo->lineEdit()->setFocus();
+        type_into(row->account_combo->lineEdit(), typed);
+        QCompleter* completer = row->account_combo->findChild<QCompleter*>();
+        QVERIFY(completer);
+        QVERIFY(completer->popup()->isVisible());
+        QStringList shown;
+        for (int i = 0; i < completer->popup()->model()->rowCount(); ++i)
+            shown << completer->popup()->model()->index(i, 0).data().toString();
+        QCOMPARE(shown, listed);
+        QCOMPARE(row->get_data().account_str, typed); // nothing replaced while typing
+
+        QTest::keyClick(completer->popup(), Qt::Key_Down);
+        QTest::keyClick(completer->popup(), Qt::Key_Return);
+        QVERIFY(!completer->popup()->isVisible());
+        QCOMPARE(row->get_data().account_str, chosen);
     }
 
     void tab_follows_the_form()

@@ -1,12 +1,14 @@
 #include "journal/ui/journal_entry_window.h"
 #include "journal/ui/journal_frame.h"
 
+#include "common/ui/date_picker_field.h"
 #include "common/ui/scrollable_frame.h"
 #include "storage/app_paths.h"
 #include "support/console_capture.h"
 #include "support/fake_dialogs.h"
 #include "support/temp_book.h"
 
+#include <QDate>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -266,6 +268,47 @@ private slots:
         row_button(entry_rows(frame).at(0), "edit_button")->click();
         QVERIFY(frame.entry_window);
         QCOMPARE(frame.entry_window->windowTitle(), QStringLiteral("仕訳編集"));
+    }
+
+    // "複写" opens a new-entry editor with the entry's description and lines dated today;
+    // saving adds an entry and leaves the original as it was.
+    void copy_opens_a_new_entry_dated_today()
+    {
+        TempBook book;
+        const qint64 original = book.add_entry(1, "2023-05-01", QStringLiteral("JA精算"),
+                                               {{"debit", 102, 9000}, {"debit", 520, 1000}, {"credit", 401, 10000}});
+        JournalFrame frame(nullptr, DB_PATH, 1);
+        QPushButton* copy = row_button(entry_rows(frame).at(0), "copy_button");
+        QVERIFY(copy);
+        QCOMPARE(copy->text(), QStringLiteral("複写"));
+        copy->click();
+        JournalEntryWindow* window = frame.entry_window;
+        QVERIFY(window);
+        QCOMPARE(window->windowTitle(), QStringLiteral("仕訳の複写"));
+        QCOMPARE(window->windowModality(), Qt::ApplicationModal);
+        QVERIFY(!window->entry_id);
+        QCOMPARE(window->date_entry->text(), QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
+        QCOMPARE(window->desc_entry->text(), QStringLiteral("JA精算"));
+        QStringList lines;
+        for (const auto& row : window->debit_rows)
+            lines << "借 " + row->get_data().account_str + " " + row->get_data().amount_str;
+        for (const auto& row : window->credit_rows)
+            lines << "貸 " + row->get_data().account_str + " " + row->get_data().amount_str;
+        QCOMPARE(lines,
+                 QStringList({"借 102 - 普通預金 9000", "借 520 - 荷造運賃手数料 1000", "貸 401 - 農産物売上 10000"}));
+
+        FakeDialogs fake;
+        window->save_button->click();
+        QCOMPARE(fake.summary(), QStringList({"info|成功|仕訳が正常に保存されました。"}));
+        QCOMPARE(book.rows("SELECT id, entry_date, description FROM journal_entries ORDER BY id"),
+                 QList<QStringList>({{QString::number(original), "2023-05-01", "JA精算"},
+                                     {QString::number(original + 1),
+                                      QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")), "JA精算"}}));
+        QCOMPARE(book.rows("SELECT type, account_id, amount FROM journal_details WHERE entry_id = ? ORDER BY id",
+                           {original + 1}),
+                 book.rows("SELECT type, account_id, amount FROM journal_details WHERE entry_id = ? ORDER BY id",
+                           {original}));
+        QCOMPARE(entry_rows(frame).size(), 2);
     }
 
     void saving_refreshes_the_page_shown()

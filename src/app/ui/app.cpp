@@ -11,6 +11,7 @@
 #include "common/ui/dialogs.h"
 #include "common/ui/layout.h"
 #include "common/ui/theme.h"
+#include "journal/ui/cashbook_frame.h"
 #include "journal/ui/journal_frame.h"
 #include "reports/ui/ledger_frame.h"
 #include "reports/ui/trial_balance_frame.h"
@@ -109,7 +110,7 @@ void App::build_navigation()
     auto* nav = new QGridLayout(navigation_frame);
     nav->setContentsMargins(0, 0, 0, 0);
     nav->setSpacing(0);
-    nav->setRowStretch(9, 1);
+    nav->setRowStretch(10, 1);
 
     navigation_label = new QLabel(QStringLiteral("メニュー"));
     navigation_label->setFont(theme::font_of_size(18, true));
@@ -127,16 +128,15 @@ void App::build_navigation()
             [this](int index) { switch_book(book_selection_combo->itemText(index)); });
 
     journal_button = nav_button(QStringLiteral("仕訳帳"));
+    cashbook_button = nav_button(QStringLiteral("出納帳"));
     ledger_button = nav_button(QStringLiteral("総勘定元帳"));
     trial_balance_button = nav_button(QStringLiteral("試算表"));
     accounts_button = nav_button(QStringLiteral("勘定科目設定"));
     statements_button = nav_button(QStringLiteral("決算書"));
     const std::pair<QPushButton*, QString> screens[] = {
-        {journal_button, QStringLiteral("journal")},
-        {ledger_button, QStringLiteral("ledger")},
-        {trial_balance_button, QStringLiteral("trial_balance")},
-        {accounts_button, QStringLiteral("accounts")},
-        {statements_button, QStringLiteral("statements")},
+        {journal_button, QStringLiteral("journal")},   {cashbook_button, QStringLiteral("cashbook")},
+        {ledger_button, QStringLiteral("ledger")},     {trial_balance_button, QStringLiteral("trial_balance")},
+        {accounts_button, QStringLiteral("accounts")}, {statements_button, QStringLiteral("statements")},
     };
     int row = 2;
     for (const auto& [button, key] : screens) {
@@ -146,18 +146,18 @@ void App::build_navigation()
 
     open_book_button = nav_button(QStringLiteral("帳簿ファイルを開く..."));
     theme::make_book_file_button(open_book_button);
-    place(nav, open_book_button, 7, 0, pad(20, 20, 20, 5), Qt::AlignVCenter);
+    place(nav, open_book_button, 8, 0, pad(20, 20, 20, 5), Qt::AlignVCenter);
     connect(open_book_button, &QPushButton::clicked, this, &App::_on_open);
 
     save_book_button = nav_button(QStringLiteral("帳簿を名前を付けて保存..."));
     theme::make_book_file_button(save_book_button);
-    place(nav, save_book_button, 8, 0, pad(20, 5), Qt::AlignVCenter);
+    place(nav, save_book_button, 9, 0, pad(20, 5), Qt::AlignVCenter);
     connect(save_book_button, &QPushButton::clicked, this, &App::_on_save_as);
 
     book_management_frame = new QWidget;
     m_book_grid = transparent_grid(book_management_frame);
     m_book_grid->setColumnStretch(0, 1);
-    place(nav, book_management_frame, 10, 0, pad(20, 20), Qt::AlignBottom | Qt::AlignHCenter);
+    place(nav, book_management_frame, 11, 0, pad(20, 20), Qt::AlignBottom | Qt::AlignHCenter);
 
     new_book_button = nav_button(QStringLiteral("＋ 新規帳簿作成"));
     place(m_book_grid, new_book_button, 0, 0, pad(0, 0, 0, 5), Qt::AlignVCenter);
@@ -207,6 +207,8 @@ QWidget* App::existing_screen(const QString& name) const
 {
     if (name == QLatin1String("journal"))
         return journal_frame;
+    if (name == QLatin1String("cashbook"))
+        return cashbook_frame;
     if (name == QLatin1String("ledger"))
         return ledger_frame;
     if (name == QLatin1String("trial_balance"))
@@ -230,9 +232,9 @@ void App::select_frame_by_name(const QString& name)
 
 void App::build_screen(const QString& name)
 {
-    for (QWidget* screen : {static_cast<QWidget*>(journal_frame), static_cast<QWidget*>(ledger_frame),
-                            static_cast<QWidget*>(trial_balance_frame), static_cast<QWidget*>(accounts_frame),
-                            static_cast<QWidget*>(statements_frame)}) {
+    for (QWidget* screen : {static_cast<QWidget*>(journal_frame), static_cast<QWidget*>(cashbook_frame),
+                            static_cast<QWidget*>(ledger_frame), static_cast<QWidget*>(trial_balance_frame),
+                            static_cast<QWidget*>(accounts_frame), static_cast<QWidget*>(statements_frame)}) {
         if (screen) {
             m_content_grid->removeWidget(screen);
             screen->hide();
@@ -247,6 +249,11 @@ void App::build_screen(const QString& name)
         // Queued: the screen that reports it is replaced, never inside its own handler.
         connect(journal_frame, &JournalFrame::book_vanished, this, &App::reload_books, Qt::QueuedConnection);
         built = journal_frame;
+    } else if (name == QLatin1String("cashbook")) {
+        delete cashbook_frame.data();
+        cashbook_frame = new CashbookFrame(main_frame, db_path, current_book_id);
+        connect(cashbook_frame, &CashbookFrame::book_vanished, this, &App::reload_books, Qt::QueuedConnection);
+        built = cashbook_frame;
     } else if (name == QLatin1String("ledger")) {
         delete ledger_frame.data();
         ledger_frame = new LedgerFrame(main_frame, db_path, current_book_id);
@@ -289,6 +296,7 @@ void App::build_no_book_panel()
 {
     destroy_children(main_frame);
     journal_frame = nullptr;
+    cashbook_frame = nullptr;
     ledger_frame = nullptr;
     trial_balance_frame = nullptr;
     accounts_frame = nullptr;

@@ -9,6 +9,7 @@
 
 class AccountsFrame;
 class BackupRestoreWindow;
+class CashbookFrame;
 class JournalFrame;
 class LedgerFrame;
 class QComboBox;
@@ -35,6 +36,7 @@ public:
     QString current_frame_name = QStringLiteral("journal");
 
     QPointer<JournalFrame> journal_frame;
+    QPointer<CashbookFrame> cashbook_frame;
     QPointer<LedgerFrame> ledger_frame;
     QPointer<TrialBalanceFrame> trial_balance_frame;
     QPointer<AccountsFrame> accounts_frame;
@@ -44,6 +46,7 @@ public:
     QLabel* navigation_label = nullptr;
     QComboBox* book_selection_combo = nullptr;
     QPushButton* journal_button = nullptr;
+    QPushButton* cashbook_button = nullptr;
     QPushButton* ledger_button = nullptr;
     QPushButton* trial_balance_button = nullptr;
     QPushButton* accounts_button = nullptr;

@@ -6,6 +6,7 @@
 #include "common/amount_format.h"
 #include "common/book_gone.h"
 #include "common/integer_text.h"
+#include "common/ui/account_lookup.h"
 #include "common/ui/date_field.h"
 #include "common/ui/dialogs.h"
 #include "common/ui/layout.h"
@@ -49,6 +50,7 @@ JournalEntryRow::JournalEntryRow(ScrollableFrame* owner, const QStringList& acco
     account_combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     account_combo->setAccessibleName(QStringLiteral("勘定科目"));
     account_combo->lineEdit()->setAccessibleName(QStringLiteral("勘定科目"));
+    install_account_lookup(account_combo);
     place(grid, account_combo, 0, 0, pad(0, 0, 5, 0), Qt::AlignVCenter);
 
     amount_entry = new QLineEdit;
@@ -351,20 +353,23 @@ void JournalEntryWindow::_update_balance_status()
     }
 }
 
-void JournalEntryWindow::_load_entry_data()
+std::optional<JournalEntryData> JournalEntryWindow::read_entry(qint64 id)
 {
-    const auto loaded = load_journal_entry(db_path, *entry_id);
+    const auto loaded = load_journal_entry(db_path, id);
     if (!loaded) {
         dialogs().error(this, QStringLiteral("データベースエラー"),
                         QStringLiteral("仕訳データの読み込みに失敗しました: %1").arg(loaded.error()));
-        return;
+        return std::nullopt;
     }
     if (!loaded.value()) {
         dialogs().error(this, QStringLiteral("エラー"), QStringLiteral("仕訳データの読み込みに失敗しました。"));
-        return;
+        return std::nullopt;
     }
-    const JournalEntryData& entry = *loaded.value();
-    date_entry->set_text(entry.date);
+    return *loaded.value();
+}
+
+void JournalEntryWindow::fill_rows(const JournalEntryData& entry)
+{
     desc_entry->setText(entry.description.value_or(QString()));
     clear_rows();
     for (const JournalEntryLine& line : entry.lines) {
@@ -375,6 +380,31 @@ void JournalEntryWindow::_load_entry_data()
             _add_credit_row(account, line.amount);
     }
     _update_balance_status();
+}
+
+void JournalEntryWindow::_load_entry_data()
+{
+    const std::optional<JournalEntryData> entry = read_entry(*entry_id);
+    if (!entry)
+        return;
+    date_entry->set_text(entry->date);
+    fill_rows(*entry);
+}
+
+bool JournalEntryWindow::load_copy_of(qint64 source_entry_id)
+{
+    const std::optional<JournalEntryData> entry = read_entry(source_entry_id);
+    if (!entry)
+        return false;
+    setWindowTitle(QStringLiteral("仕訳の複写"));
+    date_entry->set_date(QDate::currentDate());
+    fill_rows(*entry);
+    // A copy always keeps a line on each side to type into, like a new entry.
+    if (debit_rows.empty())
+        _add_debit_row();
+    if (credit_rows.empty())
+        _add_credit_row();
+    return true;
 }
 
 void JournalEntryWindow::save_entry()

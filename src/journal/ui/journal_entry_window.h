@@ -13,6 +13,7 @@
 #include <vector>
 
 class DatePickerField;
+struct JournalEntryData;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -70,6 +71,10 @@ public:
     void _remove_credit_row(JournalEntryRow* row);
     // Fills the window from the stored entry (edit mode).
     void _load_entry_data();
+    // Fills a new-entry window with a copy of the stored entry `source_entry_id` dated
+    // today (複写); saving stores it as a new entry. False (after telling the user) when
+    // the entry cannot be read.
+    bool load_copy_of(qint64 source_entry_id);
     void save_entry();
     // Fills a new entry from the template: today's date, its description and lines, its
     // amounts (blank ones stay blank). Lines on accounts with a business share are split
@@ -110,6 +115,9 @@ private:
                              const QString& account_str, const QString& amount);
     void remove_row(std::vector<std::unique_ptr<JournalEntryRow>>& rows, JournalEntryRow* row);
     void clear_rows();
+    // The stored entry, or nothing after telling the user why it cannot be read.
+    std::optional<JournalEntryData> read_entry(qint64 id);
+    void fill_rows(const JournalEntryData& entry);
     // The widgets Tab walks through, in the form's order: date, description, each debit
     // row, its add button, each credit row, its add button, save. Rows are added at any
     // time, so the order is computed when Tab is pressed.

@@ -145,7 +145,7 @@ void JournalFrame::refresh_journal_list()
 void JournalFrame::add_entry_row(int row, qint64 entry_id, const QString& date, const QString& description,
                                  const QString& details)
 {
-    // A page has up to fifty rows, so a row is kept to six widgets: the gaps between its
+    // A page has up to fifty rows, so a row is kept to seven widgets: the gaps between its
     // parts are layout margins and label margins, not padding widgets.
     auto* frame = new QWidget;
     frame->setObjectName(QStringLiteral("entry_row"));
@@ -189,6 +189,13 @@ void JournalFrame::add_entry_row(int row, qint64 entry_id, const QString& date, 
     edit_button->setFixedWidth(60);
     buttons->addWidget(edit_button);
     connect(edit_button, &QPushButton::clicked, this, [this, entry_id] { open_journal_entry_window(entry_id); });
+
+    auto* copy_button = new QPushButton(QStringLiteral("複写"));
+    copy_button->setObjectName(QStringLiteral("copy_button"));
+    copy_button->setAccessibleName(copy_button->text());
+    copy_button->setFixedWidth(60);
+    buttons->addWidget(copy_button);
+    connect(copy_button, &QPushButton::clicked, this, [this, entry_id] { open_journal_entry_copy(entry_id); });
 
     auto* delete_button = new QPushButton(QStringLiteral("削除"));
     delete_button->setObjectName(QStringLiteral("delete_button"));
@@ -285,6 +292,24 @@ void JournalFrame::open_history_list()
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(Qt::ApplicationModal);
     dialog->show();
+}
+
+void JournalFrame::open_journal_entry_copy(qint64 entry_id)
+{
+    if (entry_window) {
+        entry_window->raise();
+        entry_window->activateWindow();
+        entry_window->setFocus();
+        return;
+    }
+    entry_window = new JournalEntryWindow(this, db_path, accounts, book_id, [this] { refresh_journal_list(); });
+    connect(entry_window, &JournalEntryWindow::book_vanished, this, &JournalFrame::book_vanished);
+    if (!entry_window->load_copy_of(entry_id)) {
+        entry_window->close();
+        return;
+    }
+    entry_window->setWindowModality(Qt::ApplicationModal);
+    entry_window->show();
 }
 
 void JournalFrame::open_statement_import()

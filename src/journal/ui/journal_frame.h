@@ -16,7 +16,7 @@ class ScrollableFrame;
 
 // The journal screen: the book's entries newest first, fifty to a page, each with its
 // date, description and a two-line summary of its debit and credit lines, with editing,
-// deletion, a new-entry button and the CSV export.
+// copying, deletion, a new-entry button and the CSV export.
 class JournalFrame : public QWidget {
     Q_OBJECT
 public:
@@ -33,6 +33,9 @@ public:
     void delete_journal_entry(qint64 entry_id);
     // Opens the editor for the entry (absent: a new entry), or focuses the one already open.
     void open_journal_entry_window(std::optional<qint64> entry_id = std::nullopt);
+    // Opens the editor on a copy of the entry dated today (複写), to be saved as a new
+    // entry; focuses the editor already open instead.
+    void open_journal_entry_copy(qint64 entry_id);
     void export_to_csv();
     // Opens the statement import (明細の取込) for this book.
     void open_statement_import();

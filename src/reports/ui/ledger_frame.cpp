@@ -3,6 +3,7 @@
 #include "accounts/account_store.h"
 #include "common/amount_format.h"
 #include "common/console.h"
+#include "common/ui/account_lookup.h"
 #include "common/ui/background_task.h"
 #include "common/ui/date_field.h"
 #include "common/ui/date_picker_field.h"
@@ -105,8 +106,10 @@ LedgerFrame::LedgerFrame(QWidget* parent, QString database_path, BookId book)
     account_combo = new QComboBox;
     account_combo->setEditable(true);
     account_combo->setInsertPolicy(QComboBox::NoInsert);
-    // A typed code means exactly that code: no completing "20" into "201 - 買掛金".
+    // A typed code means exactly that code: no completing "20" into "201 - 買掛金". The
+    // lookup only offers labels; the typed text stays until one is chosen.
     account_combo->setCompleter(nullptr);
+    install_account_lookup(account_combo);
     account_combo->setFixedWidth(200);
     auto* account_label = new QLabel(QStringLiteral("勘定科目:"));
     account_combo->setAccessibleName(account_label->text());

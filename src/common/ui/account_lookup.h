@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QSortFilterProxyModel>
+
+class QComboBox;
+class QCompleter;
+
+// The labels of an account list narrowed to those that answer the typed text
+// (account_label_matches), in the list's own order.
+class AccountFilterModel : public QSortFilterProxyModel {
+    Q_OBJECT
+public:
+    explicit AccountFilterModel(QObject* parent = nullptr);
+
+    void set_typed_text(const QString& typed);
+    const QString& typed_text() const { return m_typed; }
+
+protected:
+    bool filterAcceptsRow(int source_row, const QModelIndex& source_parent) const override;
+
+private:
+    QString m_typed;
+};
+
+// Account lookup while typing on an editable combo box of account labels: each edit by the
+// user narrows a drop-down list to the labels that answer the text; choosing one selects
+// that item of the combo box. What is typed is never replaced unless a label is chosen, so
+// a typed code still means exactly that code. Returns the completer (owned by the combo box).
+QCompleter* install_account_lookup(QComboBox* combo);
