@@ -1,5 +1,6 @@
 #include "bookfile/book_file_export.h"
 
+#include "assets/asset_book_file.h"
 #include "bookfile/book_file_values.h"
 #include "common/book_queries.h"
 #include "common/whole_file.h"
@@ -123,6 +124,7 @@ void write_book(SQLite::Database& file, SQLite::Database& app, const BookId& boo
     }
     writer.finish();
     export_statement_tables(file, app, book_id, account_id_map);
+    export_asset_tables(file, app, book_id, account_id_map);
     transaction.commit();
     ticker.finish();
 }

@@ -1,5 +1,6 @@
 #include "storage/migration.h"
 
+#include "assets/asset_schema.h"
 #include "statements/statement_schema.h"
 
 #include "storage/connection.h"
@@ -36,12 +37,19 @@ void add_statement_tables(SQLite::Database& db)
     apply_default_statement_lines_to_all_books(db);
 }
 
+// 3 -> 4: the fixed-asset register and 育成費用, empty.
+void add_asset_tables(SQLite::Database& db)
+{
+    create_asset_tables(db);
+}
+
 // migration_steps[v] takes a database from version v to v + 1. A new version adds its
 // step here together with raising SCHEMA_VERSION.
 constexpr MigrationStep migration_steps[] = {
     add_indexes,
     add_month_totals,
     add_statement_tables,
+    add_asset_tables,
 };
 static_assert(std::size(migration_steps) == SCHEMA_VERSION, "one migration step per schema version");
 

@@ -8,8 +8,9 @@
 // PRAGMA user_version. 0: the five tables as first released, indexes not guaranteed;
 // 1: the same tables, with the indexes the program relies on; 2: the monthly totals
 // (storage/month_totals.h) with the triggers that keep them; 3: the statement tables
-// (statement_lines, statement_deductions).
-inline constexpr int SCHEMA_VERSION = 3;
+// (statement_lines, statement_deductions); 4: the fixed-asset register (fixed_assets,
+// depreciation_entries, depreciation_postings, growing_costs).
+inline constexpr int SCHEMA_VERSION = 4;
 
 // PRAGMA user_version of the open database.
 int schema_version(SQLite::Database& db);

@@ -220,11 +220,12 @@ private slots:
         QCOMPARE(fake.calls.at(1).owner, nullptr);
         QCOMPARE(database_snapshot(db), before);
 
-        // Exactly the four tables and the statement tables, the book as id 1, everything numbered from 1.
+        // Exactly the four tables, the statement tables and the register's, the book as id 1, everything numbered
+        // from 1.
         QCOMPARE(joined(query_rows(target, QStringLiteral("SELECT name FROM sqlite_schema WHERE type = 'table' "
                                                           "AND name <> 'sqlite_sequence' ORDER BY rowid"))),
                  QStringList({"books", "accounts", "journal_entries", "journal_details", "statement_lines",
-                              "statement_deductions"}));
+                              "statement_deductions", "fixed_assets", "growing_costs"}));
         QCOMPARE(joined(query_rows(target, QStringLiteral("SELECT * FROM books"))), QStringList({"1|保存する帳簿"}));
         QCOMPARE(query_rows(target, QStringLiteral("PRAGMA user_version")).at(0).at(0),
                  QString::number(SCHEMA_VERSION));

@@ -93,7 +93,11 @@ private slots:
                                      {"account_month_totals"},
                                      {"book_month_entries"},
                                      {"statement_lines"},
-                                     {"statement_deductions"}}));
+                                     {"statement_deductions"},
+                                     {"fixed_assets"},
+                                     {"growing_costs"},
+                                     {"depreciation_entries"},
+                                     {"depreciation_postings"}}));
         QCOMPARE(
             book.rows("SELECT \"table\", \"from\", \"to\", on_delete FROM pragma_foreign_key_list('journal_details') "
                       "ORDER BY \"from\""),

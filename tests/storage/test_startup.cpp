@@ -136,7 +136,9 @@ private slots:
 
         QCOMPARE(user_version(folder.database()), QString::number(SCHEMA_VERSION));
         QCOMPARE(index_names(folder.database()),
-                 (QStringList{"idx_journal_details_account_id", "idx_journal_details_entry_id",
+                 (QStringList{"idx_depreciation_entries_entry", "idx_depreciation_postings_entry",
+                              "idx_fixed_assets_account", "idx_fixed_assets_book", "idx_growing_costs_book_year",
+                              "idx_journal_details_account_id", "idx_journal_details_entry_id",
                               "idx_journal_entries_book_date"}));
         QCOMPARE(content(folder.database()), before);
 

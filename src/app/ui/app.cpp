@@ -3,6 +3,7 @@
 #include "accounts/ui/accounts_frame.h"
 #include "app/book_store.h"
 #include "app/ui/tooltip.h"
+#include "assets/ui/assets_frame.h"
 #include "backup/backup_store.h"
 #include "backup/ui/backup_prompts.h"
 #include "backup/ui/backup_restore_window.h"
@@ -109,7 +110,7 @@ void App::build_navigation()
     auto* nav = new QGridLayout(navigation_frame);
     nav->setContentsMargins(0, 0, 0, 0);
     nav->setSpacing(0);
-    nav->setRowStretch(9, 1);
+    nav->setRowStretch(10, 1);
 
     navigation_label = new QLabel(QStringLiteral("メニュー"));
     navigation_label->setFont(theme::font_of_size(18, true));
@@ -131,12 +132,14 @@ void App::build_navigation()
     trial_balance_button = nav_button(QStringLiteral("試算表"));
     accounts_button = nav_button(QStringLiteral("勘定科目設定"));
     statements_button = nav_button(QStringLiteral("決算書"));
+    assets_button = nav_button(QStringLiteral("固定資産"));
     const std::pair<QPushButton*, QString> screens[] = {
         {journal_button, QStringLiteral("journal")},
         {ledger_button, QStringLiteral("ledger")},
         {trial_balance_button, QStringLiteral("trial_balance")},
         {accounts_button, QStringLiteral("accounts")},
         {statements_button, QStringLiteral("statements")},
+        {assets_button, QStringLiteral("assets")},
     };
     int row = 2;
     for (const auto& [button, key] : screens) {
@@ -146,18 +149,18 @@ void App::build_navigation()
 
     open_book_button = nav_button(QStringLiteral("帳簿ファイルを開く..."));
     theme::make_book_file_button(open_book_button);
-    place(nav, open_book_button, 7, 0, pad(20, 20, 20, 5), Qt::AlignVCenter);
+    place(nav, open_book_button, 8, 0, pad(20, 20, 20, 5), Qt::AlignVCenter);
     connect(open_book_button, &QPushButton::clicked, this, &App::_on_open);
 
     save_book_button = nav_button(QStringLiteral("帳簿を名前を付けて保存..."));
     theme::make_book_file_button(save_book_button);
-    place(nav, save_book_button, 8, 0, pad(20, 5), Qt::AlignVCenter);
+    place(nav, save_book_button, 9, 0, pad(20, 5), Qt::AlignVCenter);
     connect(save_book_button, &QPushButton::clicked, this, &App::_on_save_as);
 
     book_management_frame = new QWidget;
     m_book_grid = transparent_grid(book_management_frame);
     m_book_grid->setColumnStretch(0, 1);
-    place(nav, book_management_frame, 10, 0, pad(20, 20), Qt::AlignBottom | Qt::AlignHCenter);
+    place(nav, book_management_frame, 11, 0, pad(20, 20), Qt::AlignBottom | Qt::AlignHCenter);
 
     new_book_button = nav_button(QStringLiteral("＋ 新規帳簿作成"));
     place(m_book_grid, new_book_button, 0, 0, pad(0, 0, 0, 5), Qt::AlignVCenter);
@@ -215,6 +218,8 @@ QWidget* App::existing_screen(const QString& name) const
         return accounts_frame;
     if (name == QLatin1String("statements"))
         return statements_frame;
+    if (name == QLatin1String("assets"))
+        return assets_frame;
     return nullptr;
 }
 
@@ -232,7 +237,7 @@ void App::build_screen(const QString& name)
 {
     for (QWidget* screen : {static_cast<QWidget*>(journal_frame), static_cast<QWidget*>(ledger_frame),
                             static_cast<QWidget*>(trial_balance_frame), static_cast<QWidget*>(accounts_frame),
-                            static_cast<QWidget*>(statements_frame)}) {
+                            static_cast<QWidget*>(statements_frame), static_cast<QWidget*>(assets_frame)}) {
         if (screen) {
             m_content_grid->removeWidget(screen);
             screen->hide();
@@ -264,6 +269,10 @@ void App::build_screen(const QString& name)
         delete statements_frame.data();
         statements_frame = new StatementsFrame(main_frame, db_path, current_book_id);
         built = statements_frame;
+    } else if (name == QLatin1String("assets")) {
+        delete assets_frame.data();
+        assets_frame = new AssetsFrame(main_frame, db_path, current_book_id);
+        built = assets_frame;
     }
     if (built) {
         // Screens have no background of their own: the no-book panel below must not show through.
