@@ -117,6 +117,23 @@ private slots:
             QVERIFY(!statements.warning_label->text().contains(QStringLiteral("⑳")));
             QCOMPARE(statements.statement()->amount(QStringLiteral("APF00320")), qint64(549'120));
         }
+
+        // An asset the entry covered asks, with the warning icon, before it goes.
+        fake.clear();
+        frame.page_view->setCurrentIndex(frame.page_model->index(0, 0));
+        fake.answer_yes_no(false);
+        frame.delete_asset_row();
+        QCOMPARE(fake.calls.size(), 1);
+        QCOMPARE(fake.calls.at(0).text,
+                 QStringLiteral(
+                     "「コンバイン」は減価償却の仕訳に計上済みです。台帳から削除しますか？（仕訳はそのまま残ります）"));
+        QVERIFY(fake.calls.at(0).warning_icon);
+        QCOMPARE(book.count("SELECT COUNT(*) FROM fixed_assets"), qint64(1));
+        fake.answer_yes_no(true);
+        frame.page_view->setCurrentIndex(frame.page_model->index(0, 0));
+        frame.delete_asset_row();
+        QCOMPARE(book.count("SELECT COUNT(*) FROM fixed_assets"), qint64(0));
+        QCOMPARE(book.count("SELECT COUNT(*) FROM journal_entries WHERE book_id = 1"), qint64(2));
     }
 
     void growing_costs_make_line_34()
