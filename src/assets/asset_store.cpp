@@ -543,6 +543,30 @@ AssetSaveOutcome save_growing_cost(const QString& db_path, const GrowingInput& i
     }
 }
 
+Result<int> carry_growing_costs(const QString& db_path, const BookId& book_id, int year)
+{
+    try {
+        SQLite::Database db = open_database(db_path);
+        SQLite::Transaction transaction(db);
+        SQLite::Statement carry(
+            db, "INSERT INTO growing_costs (book_id, year, name, started, carried) "
+                "SELECT p.book_id, ?, p.name, p.started, p.carried + p.seedlings + p.inputs - p.income - p.matured "
+                "FROM growing_costs p WHERE p.book_id = ? AND p.year = ? "
+                "AND p.carried + p.seedlings + p.inputs - p.income - p.matured > 0 "
+                "AND NOT EXISTS (SELECT 1 FROM growing_costs n WHERE n.book_id = p.book_id AND n.year = ? "
+                "AND n.name = p.name) ORDER BY p.id");
+        carry.bind(1, year);
+        bind_book(carry, 2, book_id);
+        carry.bind(3, year - 1);
+        carry.bind(4, year);
+        const int added = carry.exec();
+        transaction.commit();
+        return Result<int>::ok(added);
+    } catch (const std::exception& error) {
+        return Result<int>::fail(error_text(error));
+    }
+}
+
 Result<bool> delete_growing_cost(const QString& db_path, const BookId& book_id, qint64 id)
 {
     try {

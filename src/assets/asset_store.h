@@ -125,6 +125,10 @@ struct GrowingInput {
 Result<std::vector<GrowingCost>> load_growing_costs(const QString& db_path, const BookId& book_id, int year);
 // Checks (名称 filled; each amount a whole number of yen, 0 or more) and stores.
 AssetSaveOutcome save_growing_cost(const QString& db_path, const GrowingInput& input);
+// Carries the year before's rows into `year`: each item with チ above 0 that `year` does
+// not have yet (by name) gets a row with イ = that チ and the other amounts 0. Returns how
+// many rows it added.
+Result<int> carry_growing_costs(const QString& db_path, const BookId& book_id, int year);
 Result<bool> delete_growing_cost(const QString& db_path, const BookId& book_id, qint64 id);
 // Σヘ of the year: ㉞ on page 1.
 Result<qint64> growing_cost_deduction(const QString& db_path, const BookId& book_id, int year);

@@ -316,6 +316,17 @@ private slots:
         QCOMPARE(*growing_cost_deduction(book.path, 1, 2025), qint64(40'000));
         QCOMPARE(*growing_cost_deduction(book.path, 1, 2024), qint64(0));
 
+        // The next year starts from チ; carrying twice adds nothing more.
+        GrowingInput done = input;
+        done.name = QStringLiteral("ぶどう");
+        done.matured = QStringLiteral("140000");
+        QVERIFY(save_growing_cost(book.path, done).kind == AssetSaveOutcome::Kind::Saved);
+        QCOMPARE(*carry_growing_costs(book.path, 1, 2026), 1);
+        QCOMPARE(*carry_growing_costs(book.path, 1, 2026), 0);
+        QCOMPARE(book.rows("SELECT name, started, carried, seedlings, inputs, income, matured FROM growing_costs "
+                           "WHERE year = 2026"),
+                 (QList<QStringList>{{"温州みかん", "2022-03", "140000", "0", "0", "0", "0"}}));
+
         input.income = QStringLiteral("-1");
         const AssetSaveOutcome bad = save_growing_cost(book.path, input);
         QCOMPARE(int(bad.kind), int(AssetSaveOutcome::Kind::InvalidInput));

@@ -122,7 +122,9 @@ AssetsFrame::AssetsFrame(QWidget* parent, QString database_path, BookId book)
     edit_growing_button = button(QStringLiteral("育成費用の編集..."));
     delete_growing_button = button(QStringLiteral("育成費用の削除"));
     matured_button = button(QStringLiteral("資産として登録..."));
-    for (QPushButton* b : {add_growing_button, edit_growing_button, delete_growing_button, matured_button})
+    carry_button = button(QStringLiteral("前年から繰越"));
+    for (QPushButton* b :
+         {add_growing_button, edit_growing_button, delete_growing_button, matured_button, carry_button})
         growing_row->addWidget(b);
     growing_row->addStretch(1);
     column->addLayout(growing_row);
@@ -150,6 +152,7 @@ AssetsFrame::AssetsFrame(QWidget* parent, QString database_path, BookId book)
     connect(edit_growing_button, &QPushButton::clicked, this, &AssetsFrame::edit_growing);
     connect(delete_growing_button, &QPushButton::clicked, this, &AssetsFrame::delete_growing);
     connect(matured_button, &QPushButton::clicked, this, &AssetsFrame::register_matured);
+    connect(carry_button, &QPushButton::clicked, this, &AssetsFrame::carry_growing);
     connect(page_view, &QAbstractItemView::doubleClicked, this, [this] { edit_asset(); });
     connect(growing_view, &QAbstractItemView::doubleClicked, this, [this] { edit_growing(); });
     refresh();
@@ -431,6 +434,19 @@ void AssetsFrame::register_matured()
         dialog.account_combo->setCurrentIndex(orchards);
     if (dialog.exec() == QDialog::Accepted)
         refresh();
+}
+
+void AssetsFrame::carry_growing()
+{
+    const Result<int> added = carry_growing_costs(db_path, book_id, year());
+    if (!added) {
+        dialogs().error(this, QStringLiteral("データベースエラー"),
+                        QStringLiteral("育成費用を繰り越せませんでした: ") + added.error());
+        return;
+    }
+    dialogs().info(this, QStringLiteral("育成費用"),
+                   QStringLiteral("%1年から%2件を繰り越しました。").arg(year() - 1).arg(*added));
+    refresh();
 }
 
 void AssetsFrame::export_csv()

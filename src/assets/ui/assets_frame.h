@@ -39,6 +39,8 @@ public:
     // "資産として登録...": the selected row's matured part (ト) becomes a register asset, in
     // the editor prefilled with its name and cost.
     void register_matured();
+    // "前年から繰越": the year before's items still growing, with their チ as this year's イ.
+    void carry_growing();
     // "CSV出力...", "PDF出力...", "印刷...".
     void export_csv();
     void export_pdf();
@@ -61,6 +63,7 @@ public:
     QPushButton* edit_growing_button = nullptr;
     QPushButton* delete_growing_button = nullptr;
     QPushButton* matured_button = nullptr;
+    QPushButton* carry_button = nullptr;
     QLabel* warning_label = nullptr; // red: 少額 over the year's limit
     QLabel* entry_label = nullptr;   // the year's entry, written or not
     GridTableView* page_view = nullptr;
