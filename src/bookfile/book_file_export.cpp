@@ -1,5 +1,6 @@
 #include "bookfile/book_file_export.h"
 
+#include "assets/asset_book_file.h"
 #include "bookfile/book_file_values.h"
 #include "common/whole_file.h"
 #include "journal/template_book_file.h"
@@ -155,6 +156,7 @@ void write_book(SQLite::Database& file, SQLite::Database& app, const BookId& boo
     export_statement_tables(file, app, book_id, account_id_map);
     export_template_tables(file, app, book_id, account_id_map);
     export_entry_history(file, app, book_id);
+    export_asset_tables(file, app, book_id, account_id_map);
     transaction.commit();
     ticker.finish();
 }

@@ -1,5 +1,6 @@
 #include "bookfile/book_file_import.h"
 
+#include "assets/asset_book_file.h"
 #include "bookfile/book_file_reading.h"
 #include "bookfile/book_file_values.h"
 #include "bookfile/book_file_versions.h"
@@ -28,7 +29,8 @@ constexpr const char* read_tables[] = {"books",           "accounts",
                                        "statement_lines", "statement_deductions",
                                        "entry_templates", "entry_template_lines",
                                        "business_shares", "import_rules",
-                                       "import_mappings", "entry_versions", "year_locks", "year_lock_events"};
+                                       "import_mappings", "entry_versions", "year_locks", "year_lock_events",
+                                       "fixed_assets", "growing_costs"};
 
 QString id_text(const SQLite::Column& id)
 {
@@ -309,6 +311,7 @@ Result<BookFileImport> import_book_file(const QString& db_path, const QString& f
         import_statement_tables(file, app, book_id, first_book.getColumn(0), account_id_map);
         import_template_tables(file, app, book_id, first_book.getColumn(0), account_id_map);
         import_entry_history(file, app, book_id, first_book.getColumn(0));
+        import_asset_tables(file, app, book_id, first_book.getColumn(0), account_id_map);
         upgrade_imported_book({file, app, book_id}, file_version);
         transaction.commit();
 

@@ -38,12 +38,18 @@ void from_version_4(const ImportedBook&)
 {
 }
 
+// 5 -> 6: the fixed-asset register and 育成費用. A file without them has an empty
+// register; nothing else changes.
+void from_version_5(const ImportedBook&)
+{
+}
+
 // One step per version: the step at index n turns a book of layout n into one of layout
 // n + 1. A new layout adds its step here, and the copy reads what the new layout adds
 // only from files that have it.
 using UpgradeStep = void (*)(const ImportedBook&);
 constexpr std::array<UpgradeStep, SCHEMA_VERSION> upgrade_steps = {from_version_0, from_version_1, from_version_2,
-                                                                   from_version_3, from_version_4};
+                                                                   from_version_3, from_version_4, from_version_5};
 
 } // namespace
 

@@ -438,6 +438,24 @@ JournalSaveOutcome save_journal_entry(const QString& db_path, const JournalEntry
     }
 }
 
+JournalSaveOutcome save_journal_entry_with(const QString& db_path, const JournalEntryInput& input,
+                                           const std::function<void(SQLite::Database&, qint64 entry_id)>& also)
+{
+    try {
+        SQLite::Database db = open_database(db_path);
+        SQLite::Transaction transaction(db);
+        JournalSaveOutcome saved = save_on(db, input);
+        if (saved.kind != JournalSaveOutcome::Kind::Saved)
+            return saved;
+        if (also)
+            also(db, saved.entry_id);
+        transaction.commit();
+        return saved;
+    } catch (const std::exception& error) {
+        return outcome(JournalSaveOutcome::Kind::DatabaseError, error_text(error));
+    }
+}
+
 JournalBatchOutcome save_journal_entries(const QString& db_path, const QList<JournalEntryInput>& inputs,
                                          const std::function<void(qsizetype done)>& progress)
 {

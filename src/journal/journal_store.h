@@ -10,6 +10,10 @@
 #include <functional>
 #include <optional>
 
+namespace SQLite {
+class Database;
+}
+
 // Journal queries and writes on the application database at `db_path`. Each call opens
 // its own connection and closes it on every path; failures carry SQLite's message.
 
@@ -120,6 +124,12 @@ struct JournalSaveOutcome {
 // transaction. A date (for an edit, the old one too) in a closed year of the book is
 // refused as InvalidInput naming the year, after the book's check and before the lines'.
 JournalSaveOutcome save_journal_entry(const QString& db_path, const JournalEntryInput& input);
+
+// As save_journal_entry; once the entry is stored, `also` runs on the same connection in
+// the same transaction with the stored entry's id, to record what the entry belongs to.
+// Whatever `also` throws rolls the whole save back (DatabaseError with its message).
+JournalSaveOutcome save_journal_entry_with(const QString& db_path, const JournalEntryInput& input,
+                                           const std::function<void(SQLite::Database&, qint64 entry_id)>& also);
 
 // The outcome of a batch: Saved with every entry's id in input order, or the first
 // failure and the index of the entry that failed (-1 for a failure of the database).

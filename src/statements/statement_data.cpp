@@ -1,5 +1,7 @@
 #include "statements/statement_data.h"
 
+#include "assets/asset_queries.h"
+
 #include "common/account_label.h"
 #include "reports/month_sums.h"
 #include "storage/connection.h"
@@ -78,6 +80,8 @@ void compute_income(const std::vector<AccountFigures>& accounts, qint64 deductio
         amounts[line->key] = add(amounts.value(line->key), amount);
         line_accounts[line->key].push_back(account.id);
     }
+    if (data.register_growing)
+        amounts[QStringLiteral("APF00440")] = *data.register_growing;
 
     // Written-in rows. More expense accounts than rows: the largest keep their rows and the
     // rest go to ㉚ 雑費. The other written-in lines have no 雑費 of their own: their last
@@ -415,10 +419,12 @@ QString year_start(int year)
     return QStringLiteral("%1-01-01").arg(year, 4, 10, QLatin1Char('0'));
 }
 
-StatementResult compute_statement(const std::vector<AccountFigures>& accounts, int year, qint64 deduction)
+StatementResult compute_statement(const std::vector<AccountFigures>& accounts, int year, qint64 deduction,
+                                  std::optional<qint64> growing)
 {
     StatementData data;
     data.year = year;
+    data.register_growing = growing;
     data.deduction_choice = deduction;
     try {
         for (const AccountFigures& account : accounts) {
@@ -454,16 +460,23 @@ StatementResult read_statement(const QString& db_path, const BookId& book_id, in
 {
     std::vector<AccountFigures> accounts;
     qint64 deduction = DEFAULT_DEDUCTION;
+    std::optional<qint64> register_expense;
+    std::optional<qint64> growing;
     try {
         SQLite::Database db = open_database(db_path);
         deduction = read_deduction_in(db, book_id, year);
         accounts = read_figures_in(db, book_id, year);
+        register_expense = register_expense_in(db, book_id, year);
+        growing = growing_deduction_in(db, book_id, year);
     } catch (const std::exception& error) {
         if (is_overflow(error))
             return failed(StatementFailure::Overflow, statement_overflow_text());
         return failed(StatementFailure::Database, error_text(error));
     }
-    return compute_statement(accounts, year, deduction);
+    StatementResult result = compute_statement(accounts, year, deduction, growing);
+    if (result.data)
+        result.data->register_depreciation = register_expense;
+    return result;
 }
 
 Result<std::vector<int>> read_statement_years(const QString& db_path, const BookId& book_id, int current_year)

@@ -62,6 +62,10 @@ struct StatementData {
     qint64 next_year_capital = 0; // 元入金 + ㊻ + 事業主借 − 事業主貸
     QStringList merged_into_misc; // blank-row expense accounts added to ㉚ (names)
     QStringList unmapped;         // labels ("101 - 現金") of accounts with a balance or lines but no line
+    // From the fixed-asset register: Σリ of the year (absent when no asset is in use), and
+    // Σヘ of the year's 育成費用, which is ㉞ when the year has rows.
+    std::optional<qint64> register_depreciation;
+    std::optional<qint64> register_growing;
 
     qint64 amount(const QString& key) const { return line_amounts.value(key); }
     bool opening_balanced() const { return assets_opening == liabilities_opening; }
@@ -83,7 +87,10 @@ struct StatementResult {
 QString statement_overflow_text();
 
 // The statements of `year` from the accounts' sums and the chosen deduction. Pure.
-StatementResult compute_statement(const std::vector<AccountFigures>& accounts, int year, qint64 deduction);
+// `growing`: Σヘ of the register's 育成費用, which then stands as ㉞ in place of the
+// accounts mapped there.
+StatementResult compute_statement(const std::vector<AccountFigures>& accounts, int year, qint64 deduction,
+                                  std::optional<qint64> growing = std::nullopt);
 
 // Every account of `book_id` in code order with its mapping and its sums for `year`, in
 // one aggregate query; fails with SQLite's message (sums beyond 64 bits: statement_overflow_text()).

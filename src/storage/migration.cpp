@@ -1,5 +1,6 @@
 #include "storage/migration.h"
 
+#include "assets/asset_schema.h"
 #include "journal/template_tables.h"
 #include "journal/entry_history_db.h"
 #include "statements/statement_schema.h"
@@ -52,6 +53,12 @@ void add_entry_history(SQLite::Database& db)
     create_entry_history_tables(db);
 }
 
+// 5 -> 6: the fixed-asset register and 育成費用, empty.
+void add_asset_tables(SQLite::Database& db)
+{
+    create_asset_tables(db);
+}
+
 // migration_steps[v] takes a database from version v to v + 1. A new version adds its
 // step here together with raising SCHEMA_VERSION.
 constexpr MigrationStep migration_steps[] = {
@@ -60,6 +67,7 @@ constexpr MigrationStep migration_steps[] = {
     add_statement_tables,
     add_template_tables,
     add_entry_history,
+    add_asset_tables,
 };
 static_assert(std::size(migration_steps) == SCHEMA_VERSION, "one migration step per schema version");
 

@@ -10,8 +10,9 @@
 // (storage/month_totals.h) with the triggers that keep them; 3: the statement tables
 // (statement_lines, statement_deductions); 4: templates, business shares and the
 // statement import's rules and mappings (journal/template_tables.h); 5: the correction
-// history and closed years (entry_versions, year_locks, year_lock_events).
-inline constexpr int SCHEMA_VERSION = 5;
+// history and closed years (entry_versions, year_locks, year_lock_events); 6: the fixed-asset
+// register (fixed_assets, depreciation_entries, depreciation_postings, growing_costs).
+inline constexpr int SCHEMA_VERSION = 6;
 
 // PRAGMA user_version of the open database.
 int schema_version(SQLite::Database& db);

@@ -220,13 +220,14 @@ private slots:
         QCOMPARE(fake.calls.at(1).owner, nullptr);
         QCOMPARE(database_snapshot(db), before);
 
-        // Exactly the four tables, the statement, template and history tables, the book as id 1, everything numbered
+        // Exactly the four tables, the statement, template, history and register tables, the book as id 1, everything numbered
         // from 1.
         QCOMPARE(joined(query_rows(target, QStringLiteral("SELECT name FROM sqlite_schema WHERE type = 'table' "
                                                           "AND name <> 'sqlite_sequence' ORDER BY rowid"))),
                  QStringList({"books", "accounts", "journal_entries", "journal_details", "statement_lines",
                               "statement_deductions", "entry_templates", "entry_template_lines", "business_shares",
-                              "import_rules", "import_mappings", "entry_versions", "year_locks", "year_lock_events"}));
+                              "import_rules", "import_mappings", "entry_versions", "year_locks", "year_lock_events",
+                              "fixed_assets", "growing_costs"}));
         QCOMPARE(joined(query_rows(target, QStringLiteral("SELECT * FROM books"))), QStringList({"1|保存する帳簿"}));
         QCOMPARE(query_rows(target, QStringLiteral("PRAGMA user_version")).at(0).at(0),
                  QString::number(SCHEMA_VERSION));

@@ -101,7 +101,11 @@ private slots:
                                      {"import_mappings"},
                                      {"entry_versions"},
                                      {"year_locks"},
-                                     {"year_lock_events"}}));
+                                     {"year_lock_events"},
+                                     {"fixed_assets"},
+                                     {"growing_costs"},
+                                     {"depreciation_entries"},
+                                     {"depreciation_postings"}}));
         QCOMPARE(
             book.rows("SELECT \"table\", \"from\", \"to\", on_delete FROM pragma_foreign_key_list('journal_details') "
                       "ORDER BY \"from\""),

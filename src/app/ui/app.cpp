@@ -3,6 +3,7 @@
 #include "accounts/ui/accounts_frame.h"
 #include "app/book_store.h"
 #include "app/ui/tooltip.h"
+#include "assets/ui/assets_frame.h"
 #include "backup/backup_store.h"
 #include "backup/ui/backup_prompts.h"
 #include "backup/ui/backup_restore_window.h"
@@ -133,10 +134,12 @@ void App::build_navigation()
     trial_balance_button = nav_button(QStringLiteral("試算表"));
     accounts_button = nav_button(QStringLiteral("勘定科目設定"));
     statements_button = nav_button(QStringLiteral("決算書"));
+    assets_button = nav_button(QStringLiteral("固定資産"));
     const std::pair<QPushButton*, QString> screens[] = {
         {journal_button, QStringLiteral("journal")},   {cashbook_button, QStringLiteral("cashbook")},
         {ledger_button, QStringLiteral("ledger")},     {trial_balance_button, QStringLiteral("trial_balance")},
         {accounts_button, QStringLiteral("accounts")}, {statements_button, QStringLiteral("statements")},
+        {assets_button, QStringLiteral("assets")},
     };
     int row = 2;
     for (const auto& [button, key] : screens) {
@@ -217,6 +220,8 @@ QWidget* App::existing_screen(const QString& name) const
         return accounts_frame;
     if (name == QLatin1String("statements"))
         return statements_frame;
+    if (name == QLatin1String("assets"))
+        return assets_frame;
     return nullptr;
 }
 
@@ -234,7 +239,8 @@ void App::build_screen(const QString& name)
 {
     for (QWidget* screen : {static_cast<QWidget*>(journal_frame), static_cast<QWidget*>(cashbook_frame),
                             static_cast<QWidget*>(ledger_frame), static_cast<QWidget*>(trial_balance_frame),
-                            static_cast<QWidget*>(accounts_frame), static_cast<QWidget*>(statements_frame)}) {
+                            static_cast<QWidget*>(accounts_frame), static_cast<QWidget*>(statements_frame),
+                            static_cast<QWidget*>(assets_frame)}) {
         if (screen) {
             m_content_grid->removeWidget(screen);
             screen->hide();
@@ -271,6 +277,10 @@ void App::build_screen(const QString& name)
         delete statements_frame.data();
         statements_frame = new StatementsFrame(main_frame, db_path, current_book_id);
         built = statements_frame;
+    } else if (name == QLatin1String("assets")) {
+        delete assets_frame.data();
+        assets_frame = new AssetsFrame(main_frame, db_path, current_book_id);
+        built = assets_frame;
     }
     if (built) {
         // Screens have no background of their own: the no-book panel below must not show through.

@@ -18,6 +18,7 @@ class QGridLayout;
 class QLabel;
 class QPushButton;
 class StatementsFrame;
+class AssetsFrame;
 class Tooltip;
 class TrialBalanceFrame;
 
@@ -41,6 +42,7 @@ public:
     QPointer<TrialBalanceFrame> trial_balance_frame;
     QPointer<AccountsFrame> accounts_frame;
     QPointer<StatementsFrame> statements_frame;
+    QPointer<AssetsFrame> assets_frame;
 
     QFrame* navigation_frame = nullptr;
     QLabel* navigation_label = nullptr;
@@ -51,6 +53,7 @@ public:
     QPushButton* trial_balance_button = nullptr;
     QPushButton* accounts_button = nullptr;
     QPushButton* statements_button = nullptr;
+    QPushButton* assets_button = nullptr;
     QPushButton* open_book_button = nullptr;
     QPushButton* save_book_button = nullptr;
     QWidget* book_management_frame = nullptr;

@@ -2,6 +2,7 @@
 
 #include "common/amount_format.h"
 #include "common/ui/pdf_font.h"
+#include "statements/ui/pdf_page.h"
 
 #include <QDir>
 #include <QFont>
@@ -14,48 +15,12 @@
 
 namespace {
 
-// Lengths below are in millimetres, turned into device units here.
-class Page {
-public:
-    Page(QPainter& painter, QPagedPaintDevice* device)
-        : m_painter(painter), m_unit(device->logicalDpiY() / 25.4), m_family(pdf_font_family())
-    {
-    }
-
-    double mm(double value) const { return value * m_unit; }
-
-    void text(double x, double y, double width, double height, const QString& text, Qt::Alignment alignment,
-              double points = 9, bool bold = false)
-    {
-        QFont font(m_family);
-        font.setPointSizeF(points);
-        font.setBold(bold);
-        m_painter.setFont(font);
-        m_painter.drawText(QRectF(mm(x), mm(y), mm(width), mm(height)), int(alignment | Qt::AlignVCenter), text);
-    }
-
-    void line(double x1, double y1, double x2, double y2)
-    {
-        m_painter.drawLine(QPointF(mm(x1), mm(y1)), QPointF(mm(x2), mm(y2)));
-    }
-
-    void box(double x, double y, double width, double height)
-    {
-        m_painter.drawRect(QRectF(mm(x), mm(y), mm(width), mm(height)));
-    }
-
-private:
-    QPainter& m_painter;
-    double m_unit;
-    QString m_family;
-};
-
 QString figure(const std::optional<qint64>& amount)
 {
     return amount ? comma_grouped(*amount) : QString();
 }
 
-void page_head(Page& page, const StatementData& data, const QString& book_name, const QString& title)
+void page_head(PdfPage& page, const StatementData& data, const QString& book_name, const QString& title)
 {
     page.text(15, 10, 180, 8, QStringLiteral("%1年分 所得税青色申告決算書（農業所得用）").arg(data.year), Qt::AlignLeft,
               12, true);
@@ -63,7 +28,7 @@ void page_head(Page& page, const StatementData& data, const QString& book_name, 
     page.text(15, 25, 180, 7, title, Qt::AlignLeft, 11, true);
 }
 
-void paint_income(Page& page, const StatementData& data, const QString& book_name)
+void paint_income(PdfPage& page, const StatementData& data, const QString& book_name)
 {
     page_head(page, data, book_name, QStringLiteral("損益計算書（自 1月1日 至 12月31日）"));
     const double left = 15;
@@ -92,7 +57,7 @@ void paint_income(Page& page, const StatementData& data, const QString& book_nam
               8);
 }
 
-double paint_side(Page& page, double left, double top, const QString& caption, const std::vector<BalanceRow>& rows)
+double paint_side(PdfPage& page, double left, double top, const QString& caption, const std::vector<BalanceRow>& rows)
 {
     const double row_height = 5.5;
     const double width = 88;
@@ -119,7 +84,7 @@ double paint_side(Page& page, double left, double top, const QString& caption, c
     return y;
 }
 
-void paint_balance(Page& page, const StatementData& data, const QString& book_name)
+void paint_balance(PdfPage& page, const StatementData& data, const QString& book_name)
 {
     page_head(page, data, book_name, QStringLiteral("貸借対照表（資産負債調）"));
     paint_side(page, 15, 34, QStringLiteral("資産の部"), data.assets);
@@ -137,7 +102,7 @@ bool paint_statement(QPagedPaintDevice* device, const StatementData& data, const
     if (!painter.begin(device))
         return false;
     painter.setPen(QPen(Qt::black, 0));
-    Page page(painter, device);
+    PdfPage page(painter, device);
     paint_income(page, data, book_name);
     device->newPage();
     paint_balance(page, data, book_name);

@@ -329,6 +329,10 @@ void StatementsFrame::show_statement()
     if (!figures->closing_balanced())
         warnings.append(QStringLiteral("貸借対照表の期末の合計が一致しません（資産の部 %1、負債・資本の部 %2）。")
                             .arg(yen(figures->assets_closing), yen(figures->liabilities_closing)));
+    if (figures->register_depreciation && *figures->register_depreciation != figures->amount("APF00320"))
+        warnings.append(
+            QStringLiteral("⑳ 減価償却費（%1）が固定資産台帳の本年分の必要経費算入額の計（%2）と一致しません。")
+                .arg(yen(figures->amount("APF00320")), yen(*figures->register_depreciation)));
     if (!figures->unmapped.isEmpty())
         warnings.append(QStringLiteral("決算書のどの行にも対応していない勘定科目があります: %1")
                             .arg(figures->unmapped.join(QStringLiteral("、"))));

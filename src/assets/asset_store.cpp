@@ -1,0 +1,591 @@
+#include "assets/asset_store.h"
+
+#include "assets/asset_queries.h"
+
+#include "common/account_label.h"
+#include "common/book_queries.h"
+#include "common/integer_text.h"
+#include "journal/journal_store.h"
+#include "storage/connection.h"
+
+#include <SQLiteCpp/SQLiteCpp.h>
+
+#include <map>
+#include <variant>
+
+namespace {
+
+// Amounts the register takes: whole yen below a trillion, so that no product of the
+// computation leaves 64 bits.
+constexpr qint64 max_amount = 999'999'999'999;
+
+AssetSaveOutcome invalid(const QString& message)
+{
+    AssetSaveOutcome outcome;
+    outcome.kind = AssetSaveOutcome::Kind::InvalidInput;
+    outcome.message = message;
+    return outcome;
+}
+
+AssetSaveOutcome failed(AssetSaveOutcome::Kind kind, const QString& message = {})
+{
+    AssetSaveOutcome outcome;
+    outcome.kind = kind;
+    outcome.message = message;
+    return outcome;
+}
+
+// A whole number of yen from `low` to max_amount, or nothing.
+std::optional<qint64> amount_in(const QString& text, qint64 low)
+{
+    const IntegerText parsed = parse_integer_text(text.trimmed());
+    if (!parsed.is_number() || parsed.value < low || parsed.value > max_amount)
+        return std::nullopt;
+    return parsed.value;
+}
+
+std::optional<int> int_in(const QString& text, int low, int high)
+{
+    const IntegerText parsed = parse_integer_text(text.trimmed());
+    if (!parsed.is_number() || parsed.value < low || parsed.value > high)
+        return std::nullopt;
+    return int(parsed.value);
+}
+
+bool book_exists(SQLite::Database& db, const BookId& book_id)
+{
+    SQLite::Statement query(db, "SELECT 1 FROM books WHERE id = ?");
+    bind_book(query, 1, book_id);
+    return query.executeStep();
+}
+
+const char* const ASSET_COLUMNS =
+    "f.id, f.name, f.quantity, f.acquired, f.cost, f.method, f.useful_life, f.business_share, f.start_year, "
+    "f.start_balance, f.disposed, f.note, f.account_id, a.code, a.name, "
+    "EXISTS (SELECT 1 FROM depreciation_postings p WHERE p.asset_id = f.id)";
+
+AssetRecord asset_of(SQLite::Statement& query)
+{
+    AssetRecord record;
+    AssetFigures& f = record.figures;
+    f.id = query.getColumn(0).getInt64();
+    f.name = text_of(query.getColumn(1));
+    f.quantity = text_of(query.getColumn(2));
+    f.acquired = text_of(query.getColumn(3));
+    f.cost = query.getColumn(4).getInt64();
+    f.method = method_from_key(text_of(query.getColumn(5))).value_or(DepreciationMethod::StraightLine);
+    f.useful_life = query.getColumn(6).getInt();
+    f.business_share = query.getColumn(7).getInt();
+    if (!query.getColumn(8).isNull() && !query.getColumn(9).isNull()) {
+        f.start_year = query.getColumn(8).getInt();
+        f.start_balance = query.getColumn(9).getInt64();
+    }
+    f.disposed = text_of(query.getColumn(10));
+    f.note = text_of(query.getColumn(11));
+    record.account_id = query.getColumn(12).getInt64();
+    record.account_label = account_label(query.getColumn(13).getInt64(), text_of(query.getColumn(14)));
+    record.posted = query.getColumn(15).getInt() != 0;
+    return record;
+}
+
+std::vector<AssetRecord> assets_in(SQLite::Database& db, const BookId& book_id)
+{
+    SQLite::Statement query(db, std::string("SELECT ") + ASSET_COLUMNS
+                                    + " FROM fixed_assets f JOIN accounts a ON a.id = f.account_id "
+                                      "WHERE f.book_id = ? ORDER BY f.acquired, f.id");
+    bind_book(query, 1, book_id);
+    std::vector<AssetRecord> assets;
+    while (query.executeStep())
+        assets.push_back(asset_of(query));
+    return assets;
+}
+
+// The checked values of an asset's input, or the message of the first failure.
+struct CheckedAsset {
+    AssetFigures figures;
+    QString method_key;
+    qint64 account_id = 0;
+};
+
+std::variant<CheckedAsset, QString> check_asset(SQLite::Database& db, const AssetInput& input)
+{
+    CheckedAsset checked;
+    AssetFigures& f = checked.figures;
+    f.name = input.name.trimmed();
+    if (f.name.isEmpty())
+        return QStringLiteral("名称を入力してください。");
+    f.quantity = input.quantity.trimmed();
+
+    SQLite::Statement account(db, "SELECT 1 FROM accounts WHERE id = ? AND book_id = ? AND category = '資産'");
+    account.bind(1, static_cast<int64_t>(input.account_id));
+    bind_book(account, 2, input.book_id);
+    if (!account.executeStep())
+        return QStringLiteral("勘定科目はこの帳簿の資産の科目から選んでください。");
+    checked.account_id = input.account_id;
+
+    f.acquired = input.acquired.trimmed();
+    const auto acquired = year_month_of(f.acquired);
+    if (!acquired)
+        return QStringLiteral("取得年月日はYYYY-MM-DDの形式の日付で入力してください。");
+
+    const auto cost = amount_in(input.cost, 1);
+    if (!cost)
+        return QStringLiteral("取得価額は1円以上の整数（円）で入力してください。");
+    f.cost = *cost;
+
+    const auto method = method_from_key(input.method);
+    if (!method)
+        return QStringLiteral("償却方法を選んでください。");
+    f.method = *method;
+    checked.method_key = input.method;
+    switch (f.method) {
+    case DepreciationMethod::StraightLine:
+        if (f.acquired < QLatin1String("2007-04-01"))
+            return QStringLiteral("取得年月日：2007年3月31日以前に取得した資産の定額法（旧定額法）は計算できません。");
+        break;
+    case DepreciationMethod::Lump:
+        if (f.cost < 100'000 || f.cost >= 200'000)
+            return QStringLiteral("取得価額：一括償却資産は10万円以上20万円未満の資産です。");
+        break;
+    case DepreciationMethod::Small:
+        if (f.cost >= 300'000)
+            return QStringLiteral("取得価額：少額減価償却資産は30万円未満の資産です。");
+        break;
+    }
+
+    const auto life = int_in(input.useful_life, MIN_USEFUL_LIFE, MAX_USEFUL_LIFE);
+    if (!life)
+        return QStringLiteral("耐用年数は2年から50年までの整数で入力してください。");
+    f.useful_life = *life;
+
+    const auto share = int_in(input.business_share, 1, 100);
+    if (!share)
+        return QStringLiteral("事業専用割合は1から100までの整数（%）で入力してください。");
+    f.business_share = *share;
+
+    const QString start_year = input.start_year.trimmed();
+    const QString start_balance = input.start_balance.trimmed();
+    if (start_year.isEmpty() != start_balance.isEmpty())
+        return QStringLiteral("台帳開始年と期首未償却残高は両方入力するか、両方空欄にしてください。");
+    if (!start_year.isEmpty()) {
+        const auto year = int_in(start_year, acquired->year + 1, 9999);
+        if (!year)
+            return QStringLiteral("台帳開始年は取得した年より後の年（西暦）で入力してください。");
+        const auto balance = amount_in(start_balance, 0);
+        if (!balance || *balance > f.cost)
+            return QStringLiteral("期首未償却残高は0円以上、取得価額以下の整数（円）で入力してください。");
+        f.start_year = *year;
+        f.start_balance = *balance;
+    }
+
+    f.disposed = input.disposed.trimmed();
+    if (!f.disposed.isEmpty()) {
+        if (!year_month_of(f.disposed))
+            return QStringLiteral("除却・売却年月日はYYYY-MM-DDの形式の日付で入力してください。");
+        if (f.disposed < f.acquired)
+            return QStringLiteral("除却・売却年月日は取得年月日以後の日付で入力してください。");
+    }
+    f.note = input.note.trimmed();
+    return checked;
+}
+
+void bind_asset(SQLite::Statement& statement, const CheckedAsset& checked)
+{
+    const AssetFigures& f = checked.figures;
+    statement.bind(1, static_cast<int64_t>(checked.account_id));
+    statement.bind(2, utf8(f.name));
+    statement.bind(3, utf8(f.quantity));
+    statement.bind(4, utf8(f.acquired));
+    statement.bind(5, static_cast<int64_t>(f.cost));
+    statement.bind(6, utf8(checked.method_key));
+    statement.bind(7, f.useful_life);
+    statement.bind(8, f.business_share);
+    if (f.start_year) {
+        statement.bind(9, *f.start_year);
+        statement.bind(10, static_cast<int64_t>(*f.start_balance));
+    } else {
+        statement.bind(9);
+        statement.bind(10);
+    }
+    if (f.disposed.isEmpty())
+        statement.bind(11);
+    else
+        statement.bind(11, utf8(f.disposed));
+    statement.bind(12, utf8(f.note));
+}
+
+// The account mapped to `line_key` with the lowest code, else the account named `name`.
+std::optional<qint64> entry_account(SQLite::Database& db, const BookId& book_id, const char* line_key,
+                                    const QString& name)
+{
+    SQLite::Statement mapped(db, "SELECT a.code FROM accounts a JOIN statement_lines s ON s.account_id = a.id "
+                                 "WHERE a.book_id = ? AND s.line_key = ? ORDER BY a.code LIMIT 1");
+    bind_book(mapped, 1, book_id);
+    mapped.bind(2, line_key);
+    if (mapped.executeStep())
+        return mapped.getColumn(0).getInt64();
+    SQLite::Statement named(db, "SELECT code FROM accounts WHERE book_id = ? AND name = ?");
+    bind_book(named, 1, book_id);
+    named.bind(2, utf8(name));
+    if (named.executeStep())
+        return named.getColumn(0).getInt64();
+    return std::nullopt;
+}
+
+std::optional<qint64> stored_entry(SQLite::Database& db, const BookId& book_id, int year)
+{
+    SQLite::Statement query(db, "SELECT d.entry_id FROM depreciation_entries d "
+                                "JOIN journal_entries e ON e.id = d.entry_id AND e.book_id = d.book_id "
+                                "WHERE d.book_id = ? AND d.year = ?");
+    bind_book(query, 1, book_id);
+    query.bind(2, year);
+    if (query.executeStep())
+        return query.getColumn(0).getInt64();
+    // A book read from a file keeps the entry but not the record of it: the register's
+    // entry is known by its date and description.
+    SQLite::Statement same(db, "SELECT id FROM journal_entries WHERE book_id = ? AND entry_date = ? "
+                               "AND description = ? ORDER BY id LIMIT 1");
+    bind_book(same, 1, book_id);
+    same.bind(2, utf8(QStringLiteral("%1-12-31").arg(year, 4, 10, QLatin1Char('0'))));
+    same.bind(3, utf8(depreciation_entry_description(year)));
+    if (same.executeStep())
+        return same.getColumn(0).getInt64();
+    return std::nullopt;
+}
+
+GrowingCost growing_of(SQLite::Statement& query)
+{
+    GrowingCost row;
+    row.id = query.getColumn(0).getInt64();
+    row.year = query.getColumn(1).getInt();
+    row.name = text_of(query.getColumn(2));
+    row.started = text_of(query.getColumn(3));
+    row.carried = query.getColumn(4).getInt64();
+    row.seedlings = query.getColumn(5).getInt64();
+    row.inputs = query.getColumn(6).getInt64();
+    row.income = query.getColumn(7).getInt64();
+    row.matured = query.getColumn(8).getInt64();
+    return row;
+}
+
+} // namespace
+
+Result<std::vector<AssetRecord>> load_assets(const QString& db_path, const BookId& book_id)
+{
+    try {
+        SQLite::Database db = open_database(db_path);
+        return Result<std::vector<AssetRecord>>::ok(assets_in(db, book_id));
+    } catch (const std::exception& error) {
+        return Result<std::vector<AssetRecord>>::fail(error_text(error));
+    }
+}
+
+Result<std::vector<AssetAccount>> load_asset_accounts(const QString& db_path, const BookId& book_id)
+{
+    try {
+        SQLite::Database db = open_database(db_path);
+        SQLite::Statement query(db, "SELECT id, code, name FROM accounts WHERE book_id = ? AND category = '資産' "
+                                    "ORDER BY code");
+        bind_book(query, 1, book_id);
+        std::vector<AssetAccount> accounts;
+        while (query.executeStep())
+            accounts.push_back({query.getColumn(0).getInt64(),
+                                account_label(query.getColumn(1).getInt64(), text_of(query.getColumn(2)))});
+        return Result<std::vector<AssetAccount>>::ok(std::move(accounts));
+    } catch (const std::exception& error) {
+        return Result<std::vector<AssetAccount>>::fail(error_text(error));
+    }
+}
+
+AssetSaveOutcome save_asset(const QString& db_path, const AssetInput& input)
+{
+    try {
+        SQLite::Database db = open_database(db_path);
+        SQLite::Transaction transaction(db);
+        if (!book_exists(db, input.book_id))
+            return failed(AssetSaveOutcome::Kind::BookGone);
+        auto checked = check_asset(db, input);
+        if (const QString* message = std::get_if<QString>(&checked))
+            return invalid(*message);
+        const CheckedAsset& asset = std::get<CheckedAsset>(checked);
+        AssetSaveOutcome saved;
+        if (input.id) {
+            SQLite::Statement update(db,
+                                     "UPDATE fixed_assets SET account_id = ?, name = ?, quantity = ?, acquired = ?, "
+                                     "cost = ?, method = ?, useful_life = ?, business_share = ?, start_year = ?, "
+                                     "start_balance = ?, disposed = ?, note = ? WHERE id = ? AND book_id = ?");
+            bind_asset(update, asset);
+            update.bind(13, static_cast<int64_t>(*input.id));
+            bind_book(update, 14, input.book_id);
+            if (update.exec() == 0)
+                return invalid(QStringLiteral("この資産は既に削除されています。"));
+            saved.asset_id = *input.id;
+        } else {
+            SQLite::Statement insert(db,
+                                     "INSERT INTO fixed_assets (account_id, name, quantity, acquired, cost, method, "
+                                     "useful_life, business_share, start_year, start_balance, disposed, note, "
+                                     "book_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+            bind_asset(insert, asset);
+            bind_book(insert, 13, input.book_id);
+            insert.exec();
+            saved.asset_id = db.getLastInsertRowid();
+        }
+        transaction.commit();
+        return saved;
+    } catch (const std::exception& error) {
+        return failed(AssetSaveOutcome::Kind::DatabaseError, error_text(error));
+    }
+}
+
+Result<bool> delete_asset(const QString& db_path, const BookId& book_id, qint64 asset_id)
+{
+    try {
+        SQLite::Database db = open_database(db_path);
+        SQLite::Statement remove(db, "DELETE FROM fixed_assets WHERE id = ? AND book_id = ?");
+        remove.bind(1, static_cast<int64_t>(asset_id));
+        bind_book(remove, 2, book_id);
+        return Result<bool>::ok(remove.exec() > 0);
+    } catch (const std::exception& error) {
+        return Result<bool>::fail(error_text(error));
+    }
+}
+
+Result<DepreciationYear> read_depreciation_year(const QString& db_path, const BookId& book_id, int year)
+{
+    try {
+        SQLite::Database db = open_database(db_path);
+        return Result<DepreciationYear>::ok(depreciation_year(book_assets_in(db, book_id), year));
+    } catch (const std::exception& error) {
+        return Result<DepreciationYear>::fail(error_text(error));
+    }
+}
+
+Result<std::optional<qint64>> find_depreciation_entry(const QString& db_path, const BookId& book_id, int year)
+{
+    try {
+        SQLite::Database db = open_database(db_path);
+        return Result<std::optional<qint64>>::ok(stored_entry(db, book_id, year));
+    } catch (const std::exception& error) {
+        return Result<std::optional<qint64>>::fail(error_text(error));
+    }
+}
+
+QString depreciation_entry_description(int year)
+{
+    return QStringLiteral("減価償却費 %1年分").arg(year);
+}
+
+DepreciationEntryOutcome write_depreciation_entry(const QString& db_path, const BookId& book_id, int year)
+{
+    DepreciationEntryOutcome result;
+    const auto fail = [&](DepreciationEntryOutcome::Kind kind, const QString& message) {
+        result.kind = kind;
+        result.message = message;
+        return result;
+    };
+    JournalEntryInput input;
+    std::vector<qint64> covered;
+    try {
+        SQLite::Database db = open_database(db_path);
+        if (!book_exists(db, book_id))
+            return fail(DepreciationEntryOutcome::Kind::BookGone, {});
+        const std::vector<AssetRecord> assets = assets_in(db, book_id);
+        std::map<qint64, qint64> credits; // account code -> Σト
+        qint64 expense = 0;
+        qint64 private_part = 0;
+        for (const AssetRecord& record : assets) {
+            const auto row = depreciation_row(record.figures, year);
+            if (!row || row->total == 0)
+                continue;
+            SQLite::Statement code(db, "SELECT code FROM accounts WHERE id = ?");
+            code.bind(1, static_cast<int64_t>(record.account_id));
+            if (!code.executeStep())
+                continue;
+            credits[code.getColumn(0).getInt64()] += row->total;
+            expense += row->expense;
+            private_part += row->total - row->expense;
+            covered.push_back(record.figures.id);
+        }
+        if (credits.empty())
+            return fail(DepreciationEntryOutcome::Kind::NothingToPost,
+                        QStringLiteral("%1年分の償却費はありません。").arg(year));
+        const auto expense_code = entry_account(db, book_id, "APF00320", QStringLiteral("減価償却費"));
+        if (!expense_code)
+            return fail(DepreciationEntryOutcome::Kind::MissingAccount,
+                        QStringLiteral("勘定科目「減価償却費」が見つかりません。"));
+        std::optional<qint64> drawings_code;
+        if (private_part > 0) {
+            drawings_code = entry_account(db, book_id, "BS_OWNER_DRAWINGS", QStringLiteral("事業主貸"));
+            if (!drawings_code)
+                return fail(DepreciationEntryOutcome::Kind::MissingAccount,
+                            QStringLiteral("勘定科目「事業主貸」が見つかりません。"));
+        }
+        input.entry_id = stored_entry(db, book_id, year);
+        input.book_id = book_id;
+        input.date = QStringLiteral("%1-12-31").arg(year, 4, 10, QLatin1Char('0'));
+        input.description = depreciation_entry_description(year);
+        if (expense > 0)
+            input.debit_lines.append({QString::number(*expense_code), QString::number(expense)});
+        if (drawings_code)
+            input.debit_lines.append({QString::number(*drawings_code), QString::number(private_part)});
+        for (const auto& [code, amount] : credits)
+            input.credit_lines.append({QString::number(code), QString::number(amount)});
+    } catch (const std::exception& error) {
+        return fail(DepreciationEntryOutcome::Kind::DatabaseError, error_text(error));
+    }
+
+    const JournalSaveOutcome saved =
+        save_journal_entry_with(db_path, input, [&](SQLite::Database& db, qint64 entry_id) {
+            SQLite::Statement record(db, "INSERT INTO depreciation_entries (book_id, year, entry_id) VALUES (?, ?, ?) "
+                                         "ON CONFLICT (book_id, year) DO UPDATE SET entry_id = excluded.entry_id");
+            bind_book(record, 1, book_id);
+            record.bind(2, year);
+            record.bind(3, static_cast<int64_t>(entry_id));
+            record.exec();
+            SQLite::Statement forget(db, "DELETE FROM depreciation_postings WHERE entry_id = ? OR (year = ? AND "
+                                         "asset_id IN (SELECT id FROM fixed_assets WHERE book_id = ?))");
+            forget.bind(1, static_cast<int64_t>(entry_id));
+            forget.bind(2, year);
+            bind_book(forget, 3, book_id);
+            forget.exec();
+            SQLite::Statement post(db, "INSERT INTO depreciation_postings (asset_id, year, entry_id) VALUES (?, ?, ?)");
+            for (qint64 asset_id : covered) {
+                post.bind(1, static_cast<int64_t>(asset_id));
+                post.bind(2, year);
+                post.bind(3, static_cast<int64_t>(entry_id));
+                post.exec();
+                post.reset();
+            }
+        });
+    switch (saved.kind) {
+    case JournalSaveOutcome::Kind::Saved:
+        result.entry_id = saved.entry_id;
+        return result;
+    case JournalSaveOutcome::Kind::BookGone:
+        return fail(DepreciationEntryOutcome::Kind::BookGone, {});
+    case JournalSaveOutcome::Kind::DatabaseError:
+        return fail(DepreciationEntryOutcome::Kind::DatabaseError, saved.message);
+    case JournalSaveOutcome::Kind::InvalidInput:
+    case JournalSaveOutcome::Kind::NotFound:
+        return fail(DepreciationEntryOutcome::Kind::Refused, saved.message);
+    }
+    return result;
+}
+
+Result<std::vector<GrowingCost>> load_growing_costs(const QString& db_path, const BookId& book_id, int year)
+{
+    try {
+        SQLite::Database db = open_database(db_path);
+        SQLite::Statement query(db, "SELECT id, year, name, started, carried, seedlings, inputs, income, matured "
+                                    "FROM growing_costs WHERE book_id = ? AND year = ? ORDER BY id");
+        bind_book(query, 1, book_id);
+        query.bind(2, year);
+        std::vector<GrowingCost> rows;
+        while (query.executeStep())
+            rows.push_back(growing_of(query));
+        return Result<std::vector<GrowingCost>>::ok(std::move(rows));
+    } catch (const std::exception& error) {
+        return Result<std::vector<GrowingCost>>::fail(error_text(error));
+    }
+}
+
+AssetSaveOutcome save_growing_cost(const QString& db_path, const GrowingInput& input)
+{
+    const QString name = input.name.trimmed();
+    if (name.isEmpty())
+        return invalid(QStringLiteral("名称を入力してください。"));
+    if (input.year < 1 || input.year > 9999)
+        return invalid(QStringLiteral("年が正しくありません。"));
+    struct Field {
+        const QString& text;
+        const char* label;
+        qint64 value = 0;
+    };
+    Field fields[] = {{input.carried, "前年からの繰越額"},
+                      {input.seedlings, "種苗費・種付料・素畜費"},
+                      {input.inputs, "肥料・農薬等の投下費用"},
+                      {input.income, "育成中の果樹等から生じた収入金額"},
+                      {input.matured, "本年中に成熟したものの取得価額"}};
+    for (Field& field : fields) {
+        const QString text = field.text.trimmed();
+        const auto amount = text.isEmpty() ? std::optional<qint64>(0) : amount_in(text, 0);
+        if (!amount)
+            return invalid(
+                QStringLiteral("%1は0円以上の整数（円）で入力してください。").arg(QString::fromUtf8(field.label)));
+        field.value = *amount;
+    }
+    try {
+        SQLite::Database db = open_database(db_path);
+        SQLite::Transaction transaction(db);
+        if (!book_exists(db, input.book_id))
+            return failed(AssetSaveOutcome::Kind::BookGone);
+        AssetSaveOutcome saved;
+        const char* sql = input.id ? "UPDATE growing_costs SET year = ?, name = ?, started = ?, carried = ?, "
+                                     "seedlings = ?, inputs = ?, income = ?, matured = ? WHERE book_id = ? AND id = ?"
+                                   : "INSERT INTO growing_costs (year, name, started, carried, seedlings, inputs, "
+                                     "income, matured, book_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)";
+        SQLite::Statement write(db, sql);
+        write.bind(1, input.year);
+        write.bind(2, utf8(name));
+        write.bind(3, utf8(input.started.trimmed()));
+        for (int i = 0; i < 5; ++i)
+            write.bind(4 + i, static_cast<int64_t>(fields[i].value));
+        bind_book(write, 9, input.book_id);
+        if (input.id)
+            write.bind(10, static_cast<int64_t>(*input.id));
+        if (write.exec() == 0)
+            return invalid(QStringLiteral("この行は既に削除されています。"));
+        saved.asset_id = input.id ? *input.id : db.getLastInsertRowid();
+        transaction.commit();
+        return saved;
+    } catch (const std::exception& error) {
+        return failed(AssetSaveOutcome::Kind::DatabaseError, error_text(error));
+    }
+}
+
+Result<int> carry_growing_costs(const QString& db_path, const BookId& book_id, int year)
+{
+    try {
+        SQLite::Database db = open_database(db_path);
+        SQLite::Transaction transaction(db);
+        SQLite::Statement carry(
+            db, "INSERT INTO growing_costs (book_id, year, name, started, carried) "
+                "SELECT p.book_id, ?, p.name, p.started, p.carried + p.seedlings + p.inputs - p.income - p.matured "
+                "FROM growing_costs p WHERE p.book_id = ? AND p.year = ? "
+                "AND p.carried + p.seedlings + p.inputs - p.income - p.matured > 0 "
+                "AND NOT EXISTS (SELECT 1 FROM growing_costs n WHERE n.book_id = p.book_id AND n.year = ? "
+                "AND n.name = p.name) ORDER BY p.id");
+        carry.bind(1, year);
+        bind_book(carry, 2, book_id);
+        carry.bind(3, year - 1);
+        carry.bind(4, year);
+        const int added = carry.exec();
+        transaction.commit();
+        return Result<int>::ok(added);
+    } catch (const std::exception& error) {
+        return Result<int>::fail(error_text(error));
+    }
+}
+
+Result<bool> delete_growing_cost(const QString& db_path, const BookId& book_id, qint64 id)
+{
+    try {
+        SQLite::Database db = open_database(db_path);
+        SQLite::Statement remove(db, "DELETE FROM growing_costs WHERE id = ? AND book_id = ?");
+        remove.bind(1, static_cast<int64_t>(id));
+        bind_book(remove, 2, book_id);
+        return Result<bool>::ok(remove.exec() > 0);
+    } catch (const std::exception& error) {
+        return Result<bool>::fail(error_text(error));
+    }
+}
+
+Result<qint64> growing_cost_deduction(const QString& db_path, const BookId& book_id, int year)
+{
+    try {
+        SQLite::Database db = open_database(db_path);
+        return Result<qint64>::ok(growing_deduction_in(db, book_id, year).value_or(0));
+    } catch (const std::exception& error) {
+        return Result<qint64>::fail(error_text(error));
+    }
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+// The drawing helpers of the program's A4 pages (the 決算書 and page 3 of the register):
+// lengths in millimetres, text in the PDF font (common/ui/pdf_font.h).
+
+#include "common/ui/pdf_font.h"
+
+#include <QFont>
+#include <QPagedPaintDevice>
+#include <QPainter>
+#include <QString>
+
+// Lengths below are in millimetres, turned into device units here.
+class PdfPage {
+public:
+    PdfPage(QPainter& painter, QPagedPaintDevice* device)
+        : m_painter(painter), m_unit(device->logicalDpiY() / 25.4), m_family(pdf_font_family())
+    {
+    }
+
+    double mm(double value) const { return value * m_unit; }
+
+    void text(double x, double y, double width, double height, const QString& text, Qt::Alignment alignment,
+              double points = 9, bool bold = false)
+    {
+        QFont font(m_family);
+        font.setPointSizeF(points);
+        font.setBold(bold);
+        m_painter.setFont(font);
+        m_painter.drawText(QRectF(mm(x), mm(y), mm(width), mm(height)), int(alignment | Qt::AlignVCenter), text);
+    }
+
+    void line(double x1, double y1, double x2, double y2)
+    {
+        m_painter.drawLine(QPointF(mm(x1), mm(y1)), QPointF(mm(x2), mm(y2)));
+    }
+
+    void box(double x, double y, double width, double height)
+    {
+        m_painter.drawRect(QRectF(mm(x), mm(y), mm(width), mm(height)));
+    }
+
+private:
+    QPainter& m_painter;
+    double m_unit;
+    QString m_family;
+};
