@@ -13,6 +13,7 @@
 #include "common/ui/theme.h"
 #include "journal/ui/journal_entry_window.h"
 #include "journal/ui/journal_frame.h"
+#include "printing/ui/book_print_dialog.h"
 #include "reports/ui/ledger_frame.h"
 #include "reports/ui/trial_balance_frame.h"
 #include "storage/database_init.h"
@@ -80,6 +81,13 @@ int main(int argc, char** argv)
             show(window.backup_restore_window);
             save(window.backup_restore_window, QStringLiteral("backup_restore"));
             window.backup_restore_window->close();
+        }
+        // "帳簿の印刷", opened from the navigation column.
+        window.open_book_print();
+        if (window.book_print_dialog) {
+            show(window.book_print_dialog);
+            save(window.book_print_dialog, QStringLiteral("book_print"));
+            window.book_print_dialog->close();
         }
         window.ledger_button->click();
         save(&window, QStringLiteral("ledger"));
