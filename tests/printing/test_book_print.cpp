@@ -1,3 +1,4 @@
+#include "app/ui/app.h"
 #include "printing/book_print_rows.h"
 #include "printing/ui/book_print_dialog.h"
 #include "printing/ui/book_print_layout.h"
@@ -445,6 +446,36 @@ private slots:
             QVERIFY(page.contains(QStringLiteral("期間: 2026年5月1日 〜 2026年5月31日")));
         }
         QVERIFY(dialog.pdf_button->isEnabled());
+    }
+
+    void opened_from_the_navigation_data()
+    {
+        QTest::addColumn<QString>("screen");
+        QTest::addColumn<int>("book");
+        QTest::newRow("journal screen") << QStringLiteral("journal") << int(PrintedBook::Journal);
+        QTest::newRow("ledger screen") << QStringLiteral("ledger") << int(PrintedBook::Ledger);
+        QTest::newRow("trial balance screen") << QStringLiteral("trial_balance") << int(PrintedBook::Journal);
+    }
+
+    // "帳簿の印刷..." opens the dialog for the current book, the ledger first from its screen.
+    void opened_from_the_navigation()
+    {
+        QFETCH(QString, screen);
+        QFETCH(int, book);
+        TempBook temp;
+        FakeDialogs fake;
+        App app(temp.path);
+        app.select_frame_by_name(screen);
+        app.print_books_button->click();
+        QVERIFY(app.book_print_dialog);
+        QCOMPARE(app.book_print_dialog->book_combo->currentData().toInt(), book);
+        QCOMPARE(app.book_print_dialog->book_id, BookId(1));
+        QCOMPARE(app.book_print_dialog->book_name, BOOK);
+        QCOMPARE(app.book_print_dialog->windowTitle(), QStringLiteral("帳簿の印刷"));
+        app.book_print_dialog->close_button->click();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!app.book_print_dialog);
+        QCOMPARE(fake.summary(), QStringList());
     }
 
     // The preview and the print dialog hand the printer to the same painting.
