@@ -2,6 +2,7 @@
 #include "printing/book_print_rows.h"
 #include "printing/ui/book_print_dialog.h"
 #include "printing/ui/book_print_layout.h"
+#include "printing/ui/print_font.h"
 
 #include "common/ui/date_picker_field.h"
 #include "support/fake_dialogs.h"
@@ -345,6 +346,24 @@ private slots:
         QVERIFY(all.contains(QStringLiteral("期間: 2026年1月1日 〜 2026年12月31日")));
         for (const QChar c : all)
             QVERIFY2(c.unicode() < 0x2E80 || c.unicode() > 0x2FDF, qPrintable(QString(c)));
+    }
+
+    void font_data_that_is_no_font_is_refused_data()
+    {
+        QTest::addColumn<QByteArray>("data");
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("collection header only") << QByteArray("ttcf\0\1\0\0\0\0\0\1\0\0\0\14", 16);
+        QTest::newRow("tables beyond the end")
+            << (QByteArray("\0\1\0\0\0\2", 6) + QByteArray(6, '\0') + QByteArray("name\0\0\0\0\x7f\0\0\0\0\0\1\0", 16));
+        QTest::newRow("text") << QByteArray("Noto Sans CJK JP");
+    }
+
+    // The font is read from a file of the system: whatever it holds, nothing is read or
+    // written outside it, and what is not the expected font is not used.
+    void font_data_that_is_no_font_is_refused()
+    {
+        QFETCH(QByteArray, data);
+        QCOMPARE(font_without_radicals(data), QByteArray());
     }
 
     void journal_rows_come_by_date_with_their_lines()
