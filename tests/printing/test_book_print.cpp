@@ -10,6 +10,8 @@
 
 #include <QComboBox>
 #include <QFile>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
@@ -495,6 +497,29 @@ private slots:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!app.book_print_dialog);
         QCOMPARE(fake.summary(), QStringList());
+    }
+
+    // The preview's pages are painted on a worker while the preview waits.
+    void preview_shows_the_pages()
+    {
+        TempBook book;
+        book.add_entry(1, QStringLiteral("2026-05-01"), QStringLiteral("出荷"),
+                       {{"debit", 101, 10}, {"credit", 401, 10}});
+        FakeDialogs fake;
+        BookPrintDialog dialog(nullptr, book.path, 1, BOOK, PrintedBook::Ledger);
+        dialog.start_field->set_text(QStringLiteral("2026-01-01"));
+        dialog.end_field->set_text(QStringLiteral("2026-12-31"));
+        QPrinter printer(QPrinter::HighResolution);
+        QPrintPreviewDialog preview(&printer);
+        connect(&preview, &QPrintPreviewDialog::paintRequested, &dialog,
+                [&](QPrinter* target) { dialog.paint_on(target); });
+        preview.show();
+        auto* pages = preview.findChild<QPrintPreviewWidget*>();
+        QVERIFY(pages);
+        pages->updatePreview();
+        QCOMPARE(pages->pageCount(), 2);
+        QCOMPARE(fake.summary(), QStringList());
+        QVERIFY(preview.isEnabled());
     }
 
     // The preview and the print dialog hand the printer to the same painting.

@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QDate>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPageSize>
@@ -139,19 +140,11 @@ bool BookPrintDialog::paint_on(QPrinter* printer)
     const std::optional<BookPrintRequest> request = chosen_request();
     if (!request)
         return false;
-    BookFileProgressShown progress(this, QStringLiteral("帳簿の印刷"),
-                                   QStringLiteral("%1を作成しています...").arg(printed_book_title(request->book)));
-    const Status painted = [&] {
-        // The preview too: a change of its settings would paint the same printer again meanwhile.
-        QList<QWidget*> controls{pdf_button, print_button, close_button};
-        if (QWidget* preview = printer_owner)
-            controls.append(preview);
-        BackgroundWait wait(BackgroundTask{this, controls, {}, {}});
-        const BookPrintProgress report = on_gui_thread(wait, progress.callback());
-        return run_in_background(
-            wait, [printer, request = *request, report] { return paint_book(printer, request, report); });
-    }();
-    progress.close();
+    // On the GUI thread, without handling events meanwhile: the preview repaints its pages
+    // from the pictures this painting replaces, so it must not run while they change.
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    const Status painted = paint_book(printer, *request);
+    QGuiApplication::restoreOverrideCursor();
     if (!painted) {
         dialogs().error(this, QStringLiteral("印刷エラー"), QStringLiteral("印刷できませんでした: ") + painted.error());
         return false;
@@ -170,8 +163,6 @@ void BookPrintDialog::print_book()
     QPrintPreviewDialog preview(&printer, this);
     preview.setWindowTitle(QStringLiteral("印刷プレビュー"));
     connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* target) { paint_on(target); });
-    printer_owner = &preview;
     HandlerWait wait;
     preview.exec();
-    printer_owner = nullptr;
 }

@@ -24,7 +24,7 @@ public:
     // "印刷...": the print preview, from which the platform's print dialog prints.
     void print_book();
     // Paints the chosen book on `printer` (the preview's, or the one the print dialog set
-    // up) off the GUI thread, with a progress bar; tells the user when it fails.
+    // up) on the GUI thread; tells the user when it fails.
     bool paint_on(QPrinter* printer);
 
     // The request the fields describe, or nothing after telling the user what is wrong
@@ -40,7 +40,4 @@ public:
     QPushButton* pdf_button = nullptr;
     QPushButton* print_button = nullptr;
     QPushButton* close_button = nullptr;
-
-private:
-    QWidget* printer_owner = nullptr; // the preview while it stands
 };
