@@ -17,6 +17,7 @@
 #include "journal/ui/journal_entry_window.h"
 #include "journal/ui/journal_frame.h"
 #include "journal/ui/templates_window.h"
+#include "printing/ui/book_print_dialog.h"
 #include "reports/ui/ledger_frame.h"
 #include "reports/ui/trial_balance_frame.h"
 #include "statements/ui/statements_frame.h"
@@ -89,6 +90,13 @@ int main(int argc, char** argv)
         }
         window.cashbook_button->click();
         save(&window, QStringLiteral("cashbook"));
+        // "帳簿の印刷", opened from the navigation column.
+        window.open_book_print();
+        if (window.book_print_dialog) {
+            show(window.book_print_dialog);
+            save(window.book_print_dialog, QStringLiteral("book_print"));
+            window.book_print_dialog->close();
+        }
         window.ledger_button->click();
         save(&window, QStringLiteral("ledger"));
         window.trial_balance_button->click();

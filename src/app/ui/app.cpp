@@ -14,6 +14,7 @@
 #include "common/ui/theme.h"
 #include "journal/ui/cashbook_frame.h"
 #include "journal/ui/journal_frame.h"
+#include "printing/ui/book_print_dialog.h"
 #include "reports/ui/ledger_frame.h"
 #include "reports/ui/trial_balance_frame.h"
 #include "statements/ui/statements_frame.h"
@@ -111,7 +112,6 @@ void App::build_navigation()
     auto* nav = new QGridLayout(navigation_frame);
     nav->setContentsMargins(0, 0, 0, 0);
     nav->setSpacing(0);
-    nav->setRowStretch(10, 1);
 
     navigation_label = new QLabel(QStringLiteral("メニュー"));
     navigation_label->setFont(theme::font_of_size(18, true));
@@ -149,18 +149,24 @@ void App::build_navigation()
 
     open_book_button = nav_button(QStringLiteral("帳簿ファイルを開く..."));
     theme::make_book_file_button(open_book_button);
-    place(nav, open_book_button, 8, 0, pad(20, 20, 20, 5), Qt::AlignVCenter);
+    place(nav, open_book_button, row++, 0, pad(20, 20, 20, 5), Qt::AlignVCenter);
     connect(open_book_button, &QPushButton::clicked, this, &App::_on_open);
 
     save_book_button = nav_button(QStringLiteral("帳簿を名前を付けて保存..."));
     theme::make_book_file_button(save_book_button);
-    place(nav, save_book_button, 9, 0, pad(20, 5), Qt::AlignVCenter);
+    place(nav, save_book_button, row++, 0, pad(20, 5), Qt::AlignVCenter);
     connect(save_book_button, &QPushButton::clicked, this, &App::_on_save_as);
+
+    print_books_button = nav_button(QStringLiteral("帳簿の印刷..."));
+    place(nav, print_books_button, row++, 0, pad(20, 5), Qt::AlignVCenter);
+    connect(print_books_button, &QPushButton::clicked, this, &App::open_book_print);
 
     book_management_frame = new QWidget;
     m_book_grid = transparent_grid(book_management_frame);
     m_book_grid->setColumnStretch(0, 1);
-    place(nav, book_management_frame, 11, 0, pad(20, 20), Qt::AlignBottom | Qt::AlignHCenter);
+    // The row left between them stretches.
+    nav->setRowStretch(row++, 1);
+    place(nav, book_management_frame, row, 0, pad(20, 20), Qt::AlignBottom | Qt::AlignHCenter);
 
     new_book_button = nav_button(QStringLiteral("＋ 新規帳簿作成"));
     place(m_book_grid, new_book_button, 0, 0, pad(0, 0, 0, 5), Qt::AlignVCenter);
@@ -362,8 +368,8 @@ void App::lock_controls(bool locked)
     for (QWidget* control : {static_cast<QWidget*>(book_selection_combo), static_cast<QWidget*>(journal_button),
                              static_cast<QWidget*>(ledger_button), static_cast<QWidget*>(trial_balance_button),
                              static_cast<QWidget*>(accounts_button), static_cast<QWidget*>(open_book_button),
-                             static_cast<QWidget*>(save_book_button), static_cast<QWidget*>(delete_book_button),
-                             static_cast<QWidget*>(restore_backup_button)})
+                             static_cast<QWidget*>(save_book_button), static_cast<QWidget*>(print_books_button),
+                             static_cast<QWidget*>(delete_book_button), static_cast<QWidget*>(restore_backup_button)})
         control->setEnabled(!locked);
     new_book_button->setEnabled(!locked && m_creation_allowed);
 }
@@ -507,4 +513,20 @@ void App::open_backup_restore()
     backup_restore_window->setModal(true);
     connect(backup_restore_window, &BackupRestoreWindow::restored, this, &App::reload_books);
     backup_restore_window->show();
+}
+
+void App::open_book_print()
+{
+    if (!current_book_id)
+        return;
+    if (book_print_dialog) {
+        book_print_dialog->raise();
+        book_print_dialog->activateWindow();
+        return;
+    }
+    const PrintedBook book = current_frame_name == QLatin1String("ledger") ? PrintedBook::Ledger : PrintedBook::Journal;
+    book_print_dialog = new BookPrintDialog(this, db_path, current_book_id, current_book_name, book);
+    book_print_dialog->setAttribute(Qt::WA_DeleteOnClose);
+    book_print_dialog->setModal(true);
+    book_print_dialog->show();
 }

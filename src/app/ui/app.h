@@ -10,6 +10,7 @@
 class AccountsFrame;
 class BackupRestoreWindow;
 class CashbookFrame;
+class BookPrintDialog;
 class JournalFrame;
 class LedgerFrame;
 class QComboBox;
@@ -56,11 +57,13 @@ public:
     QPushButton* assets_button = nullptr;
     QPushButton* open_book_button = nullptr;
     QPushButton* save_book_button = nullptr;
+    QPushButton* print_books_button = nullptr;
     QWidget* book_management_frame = nullptr;
     QPushButton* new_book_button = nullptr;
     QPushButton* delete_book_button = nullptr;
     QPushButton* restore_backup_button = nullptr;
     QPointer<BackupRestoreWindow> backup_restore_window;
+    QPointer<BookPrintDialog> book_print_dialog;
     QLabel* info_label = nullptr;
     Tooltip* info_tooltip = nullptr;
     QFrame* main_frame = nullptr;
@@ -79,6 +82,10 @@ public:
     void delete_current_book();
     // Opens "バックアップから復元"; after a restore the books are read again.
     void open_backup_restore();
+
+    // "帳簿の印刷...": the 仕訳帳 or 総勘定元帳 of the current book on paper or as PDF; the
+    // ledger is chosen first when the ledger screen is shown.
+    void open_book_print();
 
     // Book files.
     void _on_open();

@@ -1,0 +1,48 @@
+#pragma once
+
+// The printed books' one layout, for PDF and paper alike. No widgets: it paints on any
+// paged device (QPdfWriter, QPrinter, the print preview's printer) and may run on a worker.
+
+#include "common/result.h"
+#include "common/types.h"
+
+#include <QString>
+#include <QtGlobal>
+
+#include <functional>
+
+class QPagedPaintDevice;
+
+enum class PrintedBook {
+    Journal, // 仕訳帳
+    Ledger,  // 総勘定元帳
+};
+
+// What to print: which book of which stored book, for which period (YYYY-MM-DD, both days
+// included), and the book's name for the page heads.
+struct BookPrintRequest {
+    QString db_path;
+    BookId book_id;
+    QString book_name;
+    PrintedBook book = PrintedBook::Journal;
+    QString start_date;
+    QString end_date;
+};
+
+// How far painting has come: `done` of `total` steps (total stays the same throughout).
+using BookPrintProgress = std::function<void(qint64 done, qint64 total)>;
+
+// "仕訳帳" or "総勘定元帳".
+QString printed_book_title(PrintedBook book);
+
+// Paints the book on `device` as A4 portrait pages. Every page carries the book's title,
+// the book's name, the period and "n / N". The rows are read twice from the database, once
+// to count the pages and once to paint them, so no more than one entry or line is held at a
+// time. Long descriptions wrap onto further rows; account names that do not fit are cut
+// short with "…"; amounts are set smaller until they fit their column. Fails with the
+// database's message, or when the device cannot be painted on.
+Status paint_book(QPagedPaintDevice* device, const BookPrintRequest& request, const BookPrintProgress& progress = {});
+
+// Writes the book as a PDF file at `path` (fonts embedded), which appears whole or not at
+// all; a failure names the file.
+Status save_book_pdf(const QString& path, const BookPrintRequest& request, const BookPrintProgress& progress = {});

@@ -1,0 +1,550 @@
+#include "app/ui/app.h"
+#include "printing/book_print_rows.h"
+#include "printing/ui/book_print_dialog.h"
+#include "printing/ui/book_print_layout.h"
+#include "common/ui/pdf_font.h"
+
+#include "common/ui/date_picker_field.h"
+#include "support/fake_dialogs.h"
+#include "support/temp_book.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
+#include <QPrinter>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTest>
+
+#include <limits>
+
+// The printed books are written as PDF and read back with pdftotext (poppler-utils), as a
+// reader of the file would see them.
+
+namespace {
+
+const QString BOOK = QStringLiteral("農業メイン帳簿");
+
+QString pdftotext(const QStringList& arguments)
+{
+    QProcess process;
+    process.start(QStringLiteral("pdftotext"), arguments);
+    if (!process.waitForFinished(120000) || process.exitCode() != 0)
+        return {};
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+// The text of each page, columns kept in place.
+QStringList pdf_pages(const QString& path)
+{
+    QStringList pages =
+        pdftotext({QStringLiteral("-layout"), path, QStringLiteral("-")}).split(u'\f', Qt::KeepEmptyParts);
+    if (!pages.isEmpty() && pages.last().trimmed().isEmpty())
+        pages.removeLast();
+    return pages;
+}
+
+// Each page's line that starts (after blanks) with `label`, blanks squeezed.
+QString line_with(const QString& page, const QString& label)
+{
+    for (const QString& line : page.split(u'\n')) {
+        const QString simplified = line.simplified();
+        if (simplified.contains(label))
+            return simplified;
+    }
+    return {};
+}
+
+// Whether the page carries "n / N" (pdftotext may drop the narrow blanks around the slash).
+bool has_page_number(const QString& page, int number, int total)
+{
+    const QRegularExpression pattern(QStringLiteral("(^|\\s)%1 ?/ ?%2(\\s|$)").arg(number).arg(total));
+    return pattern.match(page).hasMatch();
+}
+
+// Every word of the file that lies partly outside the printable part of its page (5 mm
+// from each edge), as "page:word".
+QStringList words_off_the_page(const QString& path)
+{
+    const QString html = pdftotext({QStringLiteral("-bbox"), path, QStringLiteral("-")});
+    static const QRegularExpression page_tag(QStringLiteral("<page width=\"([0-9.]+)\" height=\"([0-9.]+)\">"));
+    static const QRegularExpression word_tag(QStringLiteral(
+        "<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">([^<]*)</word>"));
+    QStringList off;
+    const QStringList pages = html.split(QStringLiteral("<page "));
+    int number = 0;
+    for (const QString& chunk : pages) {
+        const auto size = page_tag.match(QStringLiteral("<page ") + chunk);
+        if (!size.hasMatch())
+            continue;
+        ++number;
+        const double width = size.captured(1).toDouble();
+        const double height = size.captured(2).toDouble();
+        const double margin = 5 / 25.4 * 72;
+        for (auto words = word_tag.globalMatch(chunk); words.hasNext();) {
+            const auto word = words.next();
+            if (word.captured(1).toDouble() < margin || word.captured(3).toDouble() > width - margin
+                || word.captured(2).toDouble() < margin || word.captured(4).toDouble() > height - margin)
+                off.append(QStringLiteral("%1:%2").arg(number).arg(word.captured(5)));
+        }
+    }
+    if (number == 0)
+        off.append(QStringLiteral("no pages read"));
+    return off;
+}
+
+BookPrintRequest request_for(const TempBook& book, PrintedBook which,
+                             const QString& start = QStringLiteral("2026-01-01"),
+                             const QString& end = QStringLiteral("2026-12-31"))
+{
+    BookPrintRequest request;
+    request.db_path = book.path;
+    request.book_id = 1;
+    request.book_name = BOOK;
+    request.book = which;
+    request.start_date = start;
+    request.end_date = end;
+    return request;
+}
+
+QString day_of_2026(int index)
+{
+    return QDate(2026, 1, 1).addDays(index % 365).toString(Qt::ISODate);
+}
+
+} // namespace
+
+class TestBookPrint : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+            QFAIL("pdftotext (poppler-utils) is needed: run scripts/deps");
+    }
+
+    void journal_pages_carry_their_sums_data()
+    {
+        QTest::addColumn<int>("entries");
+        QTest::addColumn<int>("pages");
+        // A page holds 49 rows; its last two are its sums, and every page after the first
+        // opens with the carried sums: 47 one-row entries on the first page, 46 on the others.
+        QTest::newRow("one entry") << 1 << 1;
+        QTest::newRow("first page full") << 47 << 1;
+        QTest::newRow("one over") << 48 << 2;
+        QTest::newRow("second page full") << 93 << 2;
+        QTest::newRow("three pages") << 94 << 3;
+    }
+
+    void journal_pages_carry_their_sums()
+    {
+        QFETCH(int, entries);
+        QFETCH(int, pages);
+        TempBook book;
+        // Entry i moves i+1 thousand yen, so every page's sums differ.
+        for (int i = 0; i < entries; ++i)
+            book.add_entry(1, day_of_2026(i), QStringLiteral("売上 %1").arg(i + 1),
+                           {{"debit", 101, (i + 1) * 1000}, {"credit", 401, (i + 1) * 1000}});
+        const QString pdf = book.file_in_dir(QStringLiteral("journal.pdf"));
+        const Status saved = save_book_pdf(pdf, request_for(book, PrintedBook::Journal));
+        QVERIFY2(saved, qPrintable(saved.error()));
+
+        const QStringList text = pdf_pages(pdf);
+        QCOMPARE(text.size(), pages);
+        qint64 carried = 0;
+        int first = 0;
+        for (int page = 0; page < pages; ++page) {
+            const QString& t = text[page];
+            QVERIFY2(t.contains(QStringLiteral("仕訳帳")), qPrintable(t));
+            QVERIFY(t.contains(QStringLiteral("帳簿: ") + BOOK));
+            QVERIFY(t.contains(QStringLiteral("期間: 2026年1月1日 〜 2026年12月31日")));
+            QVERIFY(has_page_number(t, page + 1, pages));
+            const int capacity = page == 0 ? 47 : 46;
+            const int last = qMin(entries, first + capacity);
+            qint64 page_sum = 0;
+            for (int i = first; i < last; ++i)
+                page_sum += (i + 1) * 1000;
+            const QString opening = line_with(t, QStringLiteral("前頁より繰越"));
+            if (page == 0) {
+                QVERIFY(opening.isEmpty());
+            } else {
+                const QString figure = QLocale(QLocale::English).toString(carried);
+                QCOMPARE(opening, QStringLiteral("前頁より繰越 %1 %1").arg(figure));
+            }
+            carried += page_sum;
+            const QString page_figure = QLocale(QLocale::English).toString(page_sum);
+            const QString carried_figure = QLocale(QLocale::English).toString(carried);
+            QCOMPARE(line_with(t, QStringLiteral("頁計")), QStringLiteral("頁計 %1 %1").arg(page_figure));
+            const QString closing = page + 1 < pages ? QStringLiteral("次頁へ繰越") : QStringLiteral("合計");
+            QCOMPARE(line_with(t, closing), QStringLiteral("%1 %2 %2").arg(closing, carried_figure));
+            // The page's first and last entries, and no other page's.
+            QVERIFY(t.contains(QStringLiteral("売上 %1 ").arg(first + 1)));
+            QVERIFY(t.contains(QStringLiteral("売上 %1 ").arg(last)));
+            QVERIFY(!t.contains(QStringLiteral("売上 %1 ").arg(last + 1)));
+            first = last;
+        }
+    }
+
+    void nothing_runs_off_the_page_data()
+    {
+        QTest::addColumn<int>("book");
+        QTest::newRow("仕訳帳") << int(PrintedBook::Journal);
+        QTest::newRow("総勘定元帳") << int(PrintedBook::Ledger);
+    }
+
+    // Long descriptions wrap within their column (every character printed), long account
+    // names are cut short with "…", 12-digit amounts and the longer sums stay whole.
+    void nothing_runs_off_the_page()
+    {
+        QFETCH(int, book);
+        TempBook temp;
+        const QString long_account = QStringLiteral("とても長い名前の勘定科目でございますのでございます");
+        temp.add_account(1, 199, long_account, QStringLiteral("資産"), QStringLiteral("流動資産"));
+        QString description;
+        for (int i = 0; i < 12; ++i)
+            description += QStringLiteral("長い摘要の文章その%1、").arg(i);
+        const qint64 big = 999'999'999'999;
+        for (int i = 0; i < 30; ++i)
+            temp.add_entry(1, day_of_2026(i), description, {{"debit", 199, big}, {"credit", 401, big}});
+        const QString pdf = temp.file_in_dir(QStringLiteral("long.pdf"));
+        const Status saved = save_book_pdf(pdf, request_for(temp, PrintedBook(book)));
+        QVERIFY2(saved, qPrintable(saved.error()));
+
+        QCOMPARE(words_off_the_page(pdf), QStringList());
+        const QStringList pages = pdf_pages(pdf);
+        QVERIFY(pages.size() > 1);
+        const QString all = pages.join(QString());
+        QVERIFY(all.contains(QStringLiteral("999,999,999,999")));
+        // The period's sum of one side: 30 times the amount, 14 digits.
+        QVERIFY(all.contains(QStringLiteral("29,999,999,999,970")));
+        // Every part of the description is printed, in order, somewhere on the rows.
+        QString squeezed = all;
+        squeezed.remove(QRegularExpression(QStringLiteral("\\s")));
+        for (int i = 0; i < 12; ++i)
+            QVERIFY2(squeezed.contains(QStringLiteral("その%1、").arg(i)), qPrintable(QString::number(i)));
+        if (PrintedBook(book) == PrintedBook::Journal) {
+            QVERIFY(all.contains(QStringLiteral("…")));
+            QVERIFY(!all.contains(long_account));
+        } else {
+            // The ledger names its account in full in the page head.
+            QVERIFY(all.contains(QStringLiteral("199 ") + long_account));
+        }
+    }
+
+    void ledger_prints_each_account_with_its_balances()
+    {
+        TempBook book;
+        // Before the period: 現金 50,000 in, and a sale of last year.
+        book.add_entry(1, QStringLiteral("2025-12-20"), QStringLiteral("元入れ"),
+                       {{"debit", 101, 50000}, {"credit", 401, 50000}});
+        book.add_entry(1, QStringLiteral("2026-01-05"), QStringLiteral("種の購入"),
+                       {{"debit", 511, 3000}, {"credit", 101, 3000}});
+        book.add_entry(1, QStringLiteral("2026-02-10"), QStringLiteral("出荷"),
+                       {{"debit", 101, 12000}, {"credit", 401, 12000}});
+        // After the period: not printed.
+        book.add_entry(1, QStringLiteral("2027-01-10"), QStringLiteral("来年"),
+                       {{"debit", 102, 1}, {"credit", 101, 1}});
+        const QString pdf = book.file_in_dir(QStringLiteral("ledger.pdf"));
+        const Status saved = save_book_pdf(pdf, request_for(book, PrintedBook::Ledger));
+        QVERIFY2(saved, qPrintable(saved.error()));
+
+        const QStringList pages = pdf_pages(pdf);
+        // 現金, 農産物売上, 種苗費: one page each, by code; 普通預金 has no line in the period.
+        QCOMPARE(pages.size(), 3);
+        QVERIFY(pages[0].contains(QStringLiteral("101 現金")));
+        QCOMPARE(line_with(pages[0], QStringLiteral("前期繰越")), QStringLiteral("前期繰越 50,000"));
+        QCOMPARE(line_with(pages[0], QStringLiteral("種の購入")),
+                 QStringLiteral("2026-01-05 種の購入 (種苗費) 3,000 47,000"));
+        QCOMPARE(line_with(pages[0], QStringLiteral("出荷")),
+                 QStringLiteral("2026-02-10 出荷 (農産物売上) 12,000 59,000"));
+        QCOMPARE(line_with(pages[0], QStringLiteral("合計")), QStringLiteral("合計 12,000 3,000 59,000"));
+        QVERIFY(pages[1].contains(QStringLiteral("401 農産物売上")));
+        QCOMPARE(line_with(pages[1], QStringLiteral("前期繰越")), QStringLiteral("前期繰越 50,000"));
+        QCOMPARE(line_with(pages[1], QStringLiteral("合計")), QStringLiteral("合計 0 12,000 62,000"));
+        QVERIFY(pages[2].contains(QStringLiteral("511 種苗費")));
+        QCOMPARE(line_with(pages[2], QStringLiteral("前期繰越")), QStringLiteral("前期繰越 0"));
+        for (int page = 0; page < 3; ++page) {
+            QVERIFY(pages[page].contains(QStringLiteral("総勘定元帳")));
+            QVERIFY(pages[page].contains(QStringLiteral("帳簿: ") + BOOK));
+            QVERIFY(has_page_number(pages[page], page + 1, 3));
+            QVERIFY(!pages[page].contains(QStringLiteral("普通預金")));
+        }
+    }
+
+    // An account longer than a page goes on under "（続き）", its sums and balance carried.
+    void ledger_account_continues_on_the_next_page()
+    {
+        TempBook book;
+        // 48 rows per page for lines: the first page holds 前期繰越 and 47 lines.
+        for (int i = 0; i < 60; ++i)
+            book.add_entry(1, day_of_2026(i), QStringLiteral("出荷 %1").arg(i + 1),
+                           {{"debit", 101, 100}, {"credit", 401, 100}});
+        const QString pdf = book.file_in_dir(QStringLiteral("ledger.pdf"));
+        const Status saved = save_book_pdf(pdf, request_for(book, PrintedBook::Ledger));
+        QVERIFY2(saved, qPrintable(saved.error()));
+
+        const QStringList pages = pdf_pages(pdf);
+        QCOMPARE(pages.size(), 4); // 現金 and 農産物売上, two pages each
+        QCOMPARE(line_with(pages[0], QStringLiteral("次頁へ繰越")), QStringLiteral("次頁へ繰越 4,700 0 4,700"));
+        QVERIFY(pages[1].contains(QStringLiteral("101 現金（続き）")));
+        QCOMPARE(line_with(pages[1], QStringLiteral("前頁より繰越")), QStringLiteral("前頁より繰越 4,700 0 4,700"));
+        QVERIFY(pages[1].contains(QStringLiteral("出荷 48 ")));
+        QCOMPARE(line_with(pages[1], QStringLiteral("合計")), QStringLiteral("合計 6,000 0 6,000"));
+        QVERIFY(pages[2].contains(QStringLiteral("401 農産物売上")));
+        QVERIFY(!pages[2].contains(QStringLiteral("（続き）")));
+        QVERIFY(has_page_number(pages[3], 4, 4));
+    }
+
+    void sums_beyond_the_64_bit_range_are_refused_data()
+    {
+        QTest::addColumn<int>("book");
+        QTest::newRow("仕訳帳") << int(PrintedBook::Journal);
+        QTest::newRow("総勘定元帳") << int(PrintedBook::Ledger);
+    }
+
+    void sums_beyond_the_64_bit_range_are_refused()
+    {
+        QFETCH(int, book);
+        TempBook temp;
+        const qint64 huge = std::numeric_limits<qint64>::max() / 2 + 1;
+        for (int i = 0; i < 2; ++i)
+            temp.add_entry(1, day_of_2026(i), QStringLiteral("大"), {{"debit", 511, huge}, {"credit", 401, huge}});
+        const QString pdf = temp.file_in_dir(QStringLiteral("huge.pdf"));
+        const Status saved = save_book_pdf(pdf, request_for(temp, PrintedBook(book)));
+        QVERIFY(!saved);
+        QVERIFY2(saved.error().endsWith(
+                     PrintedBook(book) == PrintedBook::Journal
+                         ? QStringLiteral("金額の合計が大きすぎるため印刷できません。")
+                         : QStringLiteral("勘定科目「401 農産物売上」の残高が大きすぎるため印刷できません。")),
+                 qPrintable(saved.error()));
+        QVERIFY(!QFile::exists(pdf));
+    }
+
+    void kanji_read_back_as_kanji_data()
+    {
+        QTest::addColumn<QString>("text");
+        // Each has kanji whose glyph the font shares with a CJK radical (U+2E80-U+2FDF).
+        QTest::newRow("kangxi radicals") << QStringLiteral("日月金木水火土一人入八");
+        QTest::newRow("more kangxi radicals") << QStringLiteral("見言門食高");
+        QTest::newRow("radicals supplement") << QStringLiteral("長い龍と亀と鬼と麦と黄色い");
+        QTest::newRow("page heads") << QStringLiteral("日付借方貸方残高次頁へ繰越");
+    }
+
+    // The text layer of the PDF names the ideographs, never the look-alike radicals.
+    void kanji_read_back_as_kanji()
+    {
+        QFETCH(QString, text);
+        TempBook book;
+        book.add_entry(1, QStringLiteral("2026-05-01"), text, {{"debit", 101, 10}, {"credit", 401, 10}});
+        const QString pdf = book.file_in_dir(QStringLiteral("kanji.pdf"));
+        const Status saved = save_book_pdf(pdf, request_for(book, PrintedBook::Journal));
+        QVERIFY2(saved, qPrintable(saved.error()));
+        const QString all = pdf_pages(pdf).join(QString());
+        QVERIFY2(all.contains(text), qPrintable(all));
+        QVERIFY(all.contains(QStringLiteral("期間: 2026年1月1日 〜 2026年12月31日")));
+        for (const QChar c : all)
+            QVERIFY2(c.unicode() < 0x2E80 || c.unicode() > 0x2FDF, qPrintable(QString(c)));
+    }
+
+    void font_data_that_is_no_font_is_refused_data()
+    {
+        QTest::addColumn<QByteArray>("data");
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("collection header only") << QByteArray("ttcf\0\1\0\0\0\0\0\1\0\0\0\14", 16);
+        QTest::newRow("tables beyond the end")
+            << (QByteArray("\0\1\0\0\0\2", 6) + QByteArray(6, '\0') + QByteArray("name\0\0\0\0\x7f\0\0\0\0\0\1\0", 16));
+        QTest::newRow("text") << QByteArray("Noto Sans CJK JP");
+    }
+
+    // The font is read from a file of the system: whatever it holds, nothing is read or
+    // written outside it, and what is not the expected font is not used.
+    void font_data_that_is_no_font_is_refused()
+    {
+        QFETCH(QByteArray, data);
+        QCOMPARE(font_without_radicals(data, QStringLiteral("Noto Sans CJK JP"), QStringLiteral("X"), QStringLiteral("Regular")),
+                 QByteArray());
+    }
+
+    void journal_rows_come_by_date_with_their_lines()
+    {
+        TempBook book;
+        const qint64 later = book.add_entry(1, QStringLiteral("2026-03-01"), QStringLiteral("後"),
+                                            {{"debit", 101, 10}, {"credit", 401, 10}});
+        const qint64 earlier = book.add_entry(1, QStringLiteral("2026-02-01"), std::nullopt,
+                                              {{"credit", 101, 5}, {"debit", 511, 3}, {"debit", 102, 2}});
+        book.add_entry(1, QStringLiteral("2025-12-31"), QStringLiteral("前年"),
+                       {{"debit", 101, 1}, {"credit", 401, 1}});
+        QStringList seen;
+        const Status read = read_journal_for_print(
+            book.path, 1, QStringLiteral("2026-01-01"), QStringLiteral("2026-12-31"), [&](const PrintedEntry& entry) {
+                QStringList lines;
+                for (const PrintedLine& line : entry.lines)
+                    lines.append(QStringLiteral("%1 %2 %3").arg(line.type, line.account, QString::number(line.amount)));
+                seen.append(QStringLiteral("%1|%2|%3|%4")
+                                .arg(entry.id)
+                                .arg(entry.entry_date, entry.description, lines.join(u',')));
+                return true;
+            });
+        QVERIFY(read);
+        QCOMPARE(seen, (QStringList{
+                           QStringLiteral("%1|2026-02-01||credit 現金 5,debit 種苗費 3,debit 普通預金 2").arg(earlier),
+                           QStringLiteral("%1|2026-03-01|後|debit 現金 10,credit 農産物売上 10").arg(later),
+                       }));
+        const Result<qint64> lines =
+            count_lines_for_print(book.path, 1, QStringLiteral("2026-01-01"), QStringLiteral("2026-12-31"));
+        QVERIFY(lines);
+        QCOMPARE(*lines, qint64(5));
+    }
+
+    void dialog_checks_the_period_data()
+    {
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<QString>("end");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no start") << QString() << QStringLiteral("2026-12-31")
+                                  << QStringLiteral("warning|入力エラー|日付はYYYY-MM-DDの形式で入力してください。");
+        QTest::newRow("not a date") << QStringLiteral("2026-02-30") << QStringLiteral("2026-12-31")
+                                    << QStringLiteral("warning|入力エラー|日付はYYYY-MM-DDの形式で入力してください。");
+        QTest::newRow("start after end") << QStringLiteral("2026-12-31") << QStringLiteral("2026-01-01")
+                                         << QStringLiteral(
+                                                "warning|入力エラー|開始日は終了日以前の日付にしてください。");
+        QTest::newRow("nothing in the period") << QStringLiteral("2020-01-01") << QStringLiteral("2020-12-31")
+                                               << QStringLiteral("info|情報|この期間に印刷する仕訳はありません。");
+    }
+
+    void dialog_checks_the_period()
+    {
+        QFETCH(QString, start);
+        QFETCH(QString, end);
+        QFETCH(QString, message);
+        TempBook book;
+        book.add_entry(1, QStringLiteral("2026-05-01"), QStringLiteral("出荷"),
+                       {{"debit", 101, 10}, {"credit", 401, 10}});
+        FakeDialogs fake;
+        BookPrintDialog dialog(nullptr, book.path, 1, BOOK, PrintedBook::Journal);
+        dialog.start_field->set_text(start);
+        dialog.end_field->set_text(end);
+        dialog.pdf_button->click();
+        QCOMPARE(fake.summary(), QStringList{message});
+    }
+
+    void dialog_writes_the_chosen_book_as_pdf_data()
+    {
+        QTest::addColumn<int>("book");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<int>("pages");
+        QTest::newRow("仕訳帳") << int(PrintedBook::Journal) << QStringLiteral("仕訳帳") << 1;
+        // 現金 and 農産物売上, each on its own page.
+        QTest::newRow("総勘定元帳") << int(PrintedBook::Ledger) << QStringLiteral("総勘定元帳") << 2;
+    }
+
+    void dialog_writes_the_chosen_book_as_pdf()
+    {
+        QFETCH(int, book);
+        QFETCH(QString, title);
+        QFETCH(int, pages);
+        TempBook temp;
+        temp.add_entry(1, QStringLiteral("2026-05-01"), QStringLiteral("出荷"),
+                       {{"debit", 101, 10}, {"credit", 401, 10}});
+        FakeDialogs fake;
+        BookPrintDialog dialog(nullptr, temp.path, 1, BOOK, PrintedBook::Journal);
+        dialog.book_combo->setCurrentIndex(dialog.book_combo->findData(book));
+        dialog.start_field->set_text(QStringLiteral("2026-05-01"));
+        dialog.end_field->set_text(QStringLiteral("2026-05-31"));
+        const QString pdf = temp.file_in_dir(QStringLiteral("out.pdf"));
+        fake.answer_file(pdf);
+        dialog.pdf_button->click();
+        QCOMPARE(fake.summary(),
+                 (QStringList{QStringLiteral("save_file|%1をPDF出力|PDFファイル|*.pdf;すべてのファイル|*.*").arg(title),
+                              QStringLiteral("info|成功|%1のPDFが正常に作成されました:\n%2").arg(title, pdf)}));
+        const QStringList text = pdf_pages(pdf);
+        QCOMPARE(text.size(), pages);
+        for (const QString& page : text) {
+            QVERIFY(page.contains(title));
+            QVERIFY(page.contains(QStringLiteral("期間: 2026年5月1日 〜 2026年5月31日")));
+        }
+        QVERIFY(dialog.pdf_button->isEnabled());
+    }
+
+    void opened_from_the_navigation_data()
+    {
+        QTest::addColumn<QString>("screen");
+        QTest::addColumn<int>("book");
+        QTest::newRow("journal screen") << QStringLiteral("journal") << int(PrintedBook::Journal);
+        QTest::newRow("ledger screen") << QStringLiteral("ledger") << int(PrintedBook::Ledger);
+        QTest::newRow("trial balance screen") << QStringLiteral("trial_balance") << int(PrintedBook::Journal);
+    }
+
+    // "帳簿の印刷..." opens the dialog for the current book, the ledger first from its screen.
+    void opened_from_the_navigation()
+    {
+        QFETCH(QString, screen);
+        QFETCH(int, book);
+        TempBook temp;
+        FakeDialogs fake;
+        App app(temp.path);
+        app.select_frame_by_name(screen);
+        app.print_books_button->click();
+        QVERIFY(app.book_print_dialog);
+        QCOMPARE(app.book_print_dialog->book_combo->currentData().toInt(), book);
+        QCOMPARE(app.book_print_dialog->book_id, BookId(1));
+        QCOMPARE(app.book_print_dialog->book_name, BOOK);
+        QCOMPARE(app.book_print_dialog->windowTitle(), QStringLiteral("帳簿の印刷"));
+        app.book_print_dialog->close_button->click();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!app.book_print_dialog);
+        QCOMPARE(fake.summary(), QStringList());
+    }
+
+    // The preview's pages are painted on a worker while the preview waits.
+    void preview_shows_the_pages()
+    {
+        TempBook book;
+        book.add_entry(1, QStringLiteral("2026-05-01"), QStringLiteral("出荷"),
+                       {{"debit", 101, 10}, {"credit", 401, 10}});
+        FakeDialogs fake;
+        BookPrintDialog dialog(nullptr, book.path, 1, BOOK, PrintedBook::Ledger);
+        dialog.start_field->set_text(QStringLiteral("2026-01-01"));
+        dialog.end_field->set_text(QStringLiteral("2026-12-31"));
+        QPrinter printer(QPrinter::HighResolution);
+        QPrintPreviewDialog preview(&printer);
+        connect(&preview, &QPrintPreviewDialog::paintRequested, &dialog,
+                [&](QPrinter* target) { dialog.paint_on(target); });
+        preview.show();
+        auto* pages = preview.findChild<QPrintPreviewWidget*>();
+        QVERIFY(pages);
+        pages->updatePreview();
+        QCOMPARE(pages->pageCount(), 2);
+        QCOMPARE(fake.summary(), QStringList());
+        QVERIFY(preview.isEnabled());
+    }
+
+    // The preview and the print dialog hand the printer to the same painting.
+    void dialog_paints_on_a_printer()
+    {
+        TempBook book;
+        book.add_entry(1, QStringLiteral("2026-05-01"), QStringLiteral("出荷"),
+                       {{"debit", 101, 10}, {"credit", 401, 10}});
+        FakeDialogs fake;
+        BookPrintDialog dialog(nullptr, book.path, 1, BOOK, PrintedBook::Ledger);
+        dialog.start_field->set_text(QStringLiteral("2026-01-01"));
+        dialog.end_field->set_text(QStringLiteral("2026-12-31"));
+        QPrinter printer(QPrinter::HighResolution);
+        const QString pdf = book.file_in_dir(QStringLiteral("printed.pdf"));
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        QVERIFY(dialog.paint_on(&printer));
+        QCOMPARE(fake.summary(), QStringList());
+        const QStringList pages = pdf_pages(pdf);
+        QCOMPARE(pages.size(), 2);
+        QVERIFY(pages[0].contains(QStringLiteral("101 現金")));
+        QVERIFY(has_page_number(pages[1], 2, 2));
+    }
+};
+
+QTEST_MAIN(TestBookPrint)
+#include "test_book_print.moc"
