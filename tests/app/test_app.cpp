@@ -103,7 +103,9 @@ private slots:
         QTest::qWait(0);
         QCoreApplication::processEvents();
         QCOMPARE(app.navigation_frame->width(), nav_width);
-        QVERIFY(app.main_frame->width() > 1400 - nav_width - 5);
+        // The column is the navigation and, beside it, the room of its scroll bar.
+        QVERIFY(app.main_frame->x() >= nav_width);
+        QVERIFY(app.main_frame->width() > 1400 - app.main_frame->x() - 5);
         const QPoint bottom = app.delete_book_button->mapTo(&app, QPoint(0, app.delete_book_button->height()));
         QVERIFY2(bottom.y() > 900 - 60, qPrintable(QString::number(bottom.y())));
     }

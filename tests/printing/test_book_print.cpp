@@ -1,8 +1,8 @@
 #include "app/ui/app.h"
+#include "common/ui/pdf_font.h"
 #include "printing/book_print_rows.h"
 #include "printing/ui/book_print_dialog.h"
 #include "printing/ui/book_print_layout.h"
-#include "common/ui/pdf_font.h"
 
 #include "common/ui/date_picker_field.h"
 #include "support/fake_dialogs.h"
@@ -365,7 +365,8 @@ private slots:
     void font_data_that_is_no_font_is_refused()
     {
         QFETCH(QByteArray, data);
-        QCOMPARE(font_without_radicals(data, QStringLiteral("Noto Sans CJK JP"), QStringLiteral("X"), QStringLiteral("Regular")),
+        QCOMPARE(font_without_radicals(data, QStringLiteral("Noto Sans CJK JP"), QStringLiteral("X"),
+                                       QStringLiteral("Regular")),
                  QByteArray());
     }
 

@@ -26,6 +26,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <utility>
@@ -75,7 +77,24 @@ App::App(QString database_path) : db_path(std::move(database_path))
 
     load_initial_book();
     build_navigation();
-    grid->addWidget(navigation_frame, 0, 0);
+    // The column holds more than a short window's height (the screens, the book files, the
+    // printing and the book management): where it does not fit, it scrolls instead of making
+    // the window taller than its 650 pixels. The column keeps its own width, and room for the
+    // scroll bar is kept beside it in the column's colour, so nothing moves when the bar shows.
+    navigation_frame->setFixedWidth(navigation_frame->sizeHint().width());
+    auto* navigation_scroll = new QScrollArea;
+    navigation_scroll->setFrameShape(QFrame::NoFrame);
+    navigation_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    navigation_scroll->setWidgetResizable(true);
+    navigation_scroll->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    navigation_scroll->setWidget(navigation_frame);
+    navigation_scroll->setFixedWidth(navigation_frame->width()
+                                     + navigation_scroll->verticalScrollBar()->sizeHint().width());
+    QPalette column_colour = navigation_scroll->viewport()->palette();
+    column_colour.setColor(QPalette::Window, theme::frame_background);
+    navigation_scroll->viewport()->setPalette(column_colour);
+    navigation_scroll->viewport()->setAutoFillBackground(true);
+    grid->addWidget(navigation_scroll, 0, 0);
     build_content_area();
     grid->addWidget(main_frame, 0, 1);
 
