@@ -3,6 +3,7 @@
 #include "bookfile/book_file_values.h"
 #include "common/book_queries.h"
 #include "common/whole_file.h"
+#include "journal/entry_info_book_file.h"
 #include "statements/statement_book_file.h"
 #include "storage/connection.h"
 #include "storage/schema.h"
@@ -123,6 +124,7 @@ void write_book(SQLite::Database& file, SQLite::Database& app, const BookId& boo
     }
     writer.finish();
     export_statement_tables(file, app, book_id, account_id_map);
+    export_entry_info_tables(file, app, book_id);
     transaction.commit();
     ticker.finish();
 }

@@ -3,6 +3,7 @@
 #include "bookfile/book_file_reading.h"
 #include "bookfile/book_file_values.h"
 #include "bookfile/book_file_versions.h"
+#include "journal/entry_info_book_file.h"
 #include "statements/statement_book_file.h"
 #include "storage/book_setup.h"
 #include "storage/connection.h"
@@ -17,7 +18,8 @@ using Refusal = BookFileRefusal;
 // Every table the import reads. Each must be an ordinary table without generated
 // columns; a table a later layout adds is read, and so listed, too.
 constexpr const char* read_tables[] = {"books",           "accounts",        "journal_entries",
-                                       "journal_details", "statement_lines", "statement_deductions"};
+                                       "journal_details", "statement_lines", "statement_deductions",
+                                       "entry_info",      "voucher_counters"};
 
 QString id_text(const SQLite::Column& id)
 {
@@ -202,6 +204,7 @@ Result<BookFileImport> import_book_file(const QString& db_path, const QString& f
         copy_accounts(file, app, book_id, account_id_map);
         copy_entries(file, app, book_id, account_id_map, ticker);
         import_statement_tables(file, app, book_id, first_book.getColumn(0), account_id_map);
+        import_entry_info_tables(file, app, book_id, first_book.getColumn(0));
         upgrade_imported_book({file, app, book_id}, file_version);
         transaction.commit();
 

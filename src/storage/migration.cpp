@@ -1,5 +1,6 @@
 #include "storage/migration.h"
 
+#include "journal/entry_info.h"
 #include "statements/statement_schema.h"
 
 #include "storage/connection.h"
@@ -36,12 +37,21 @@ void add_statement_tables(SQLite::Database& db)
     apply_default_statement_lines_to_all_books(db);
 }
 
+// 3 -> 4: voucher numbers and partners; entries already stored are numbered per book in
+// date-then-id order.
+void add_entry_info(SQLite::Database& db)
+{
+    create_entry_info_tables(db);
+    number_unnumbered_entries(db);
+}
+
 // migration_steps[v] takes a database from version v to v + 1. A new version adds its
 // step here together with raising SCHEMA_VERSION.
 constexpr MigrationStep migration_steps[] = {
     add_indexes,
     add_month_totals,
     add_statement_tables,
+    add_entry_info,
 };
 static_assert(std::size(migration_steps) == SCHEMA_VERSION, "one migration step per schema version");
 

@@ -1,5 +1,6 @@
 #include "storage/schema.h"
 
+#include "journal/entry_info.h"
 #include "statements/statement_schema.h"
 #include "storage/month_totals.h"
 
@@ -85,6 +86,7 @@ void create_application_schema(SQLite::Database& db)
     create_application_indexes(db);
     create_month_totals(db);
     create_statement_tables(db);
+    create_entry_info_tables(db);
     set_schema_version(db);
 }
 
@@ -100,5 +102,6 @@ void create_book_file_schema(SQLite::Database& db)
         db.exec(sql);
     db.exec(details_table(false));
     create_statement_tables(db, false);
+    create_entry_info_tables(db, false);
     set_schema_version(db);
 }

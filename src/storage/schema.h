@@ -8,15 +8,16 @@
 // PRAGMA user_version. 0: the five tables as first released, indexes not guaranteed;
 // 1: the same tables, with the indexes the program relies on; 2: the monthly totals
 // (storage/month_totals.h) with the triggers that keep them; 3: the statement tables
-// (statement_lines, statement_deductions).
-inline constexpr int SCHEMA_VERSION = 3;
+// (statement_lines, statement_deductions); 4: voucher numbers and partners (entry_info,
+// voucher_counters, journal/entry_info.h) with the search indexes.
+inline constexpr int SCHEMA_VERSION = 4;
 
 // PRAGMA user_version of the open database.
 int schema_version(SQLite::Database& db);
 
 // Creates the tables of the application database (books, accounts, journal_entries,
-// journal_details, users, in this order), their indexes, the monthly totals and the
-// statement tables, each only if missing, and marks the database with SCHEMA_VERSION.
+// journal_details, users, in this order), their indexes, the monthly totals, the
+// statement tables and the voucher tables, each only if missing, and marks the database with SCHEMA_VERSION.
 void create_application_schema(SQLite::Database& db);
 
 // Creates the indexes the program relies on (lines by entry and by account, entries by

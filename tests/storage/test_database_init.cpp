@@ -93,7 +93,9 @@ private slots:
                                      {"account_month_totals"},
                                      {"book_month_entries"},
                                      {"statement_lines"},
-                                     {"statement_deductions"}}));
+                                     {"statement_deductions"},
+                                     {"entry_info"},
+                                     {"voucher_counters"}}));
         QCOMPARE(
             book.rows("SELECT \"table\", \"from\", \"to\", on_delete FROM pragma_foreign_key_list('journal_details') "
                       "ORDER BY \"from\""),
@@ -115,7 +117,7 @@ private slots:
             }
             return result;
         };
-        QCOMPARE(indexed("journal_details"), (QStringList{"account_id", "entry_id"}));
+        QCOMPARE(indexed("journal_details"), (QStringList{"account_id", "amount,entry_id", "entry_id"}));
         QCOMPARE(indexed("journal_entries"), (QStringList{"book_id,entry_date,id"}));
     }
 

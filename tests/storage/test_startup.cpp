@@ -136,8 +136,8 @@ private slots:
 
         QCOMPARE(user_version(folder.database()), QString::number(SCHEMA_VERSION));
         QCOMPARE(index_names(folder.database()),
-                 (QStringList{"idx_journal_details_account_id", "idx_journal_details_entry_id",
-                              "idx_journal_entries_book_date"}));
+                 (QStringList{"idx_entry_info_partner", "idx_journal_details_account_id", "idx_journal_details_amount",
+                              "idx_journal_details_entry_id", "idx_journal_entries_book_date"}));
         QCOMPARE(content(folder.database()), before);
 
         // The copy is the database as it was: old version, same rows, no indexes.

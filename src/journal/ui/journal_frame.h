@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/types.h"
+#include "journal/journal_search.h"
 
 #include <QPointer>
 #include <QStringList>
@@ -9,6 +10,7 @@
 #include <optional>
 
 class JournalEntryWindow;
+class JournalSearchBar;
 class QLabel;
 class QPushButton;
 class ScrollableFrame;
@@ -35,6 +37,13 @@ public:
     void export_to_csv();
     // Opens the statement import (明細の取込) for this book.
     void open_statement_import();
+    // Reads the search fields; on an input error warns ("入力エラー") and keeps the list
+    // as it was, otherwise lists the matching entries from their first page.
+    void run_search();
+    // Empties the search fields and lists the whole journal from its first page.
+    void clear_search();
+    // Writes the entries the current search finds to a CSV file.
+    void export_search_to_csv();
 
     // The application database this screen reads and writes.
     const QString db_path;
@@ -44,6 +53,8 @@ public:
     qint64 total_pages = 1;
     QStringList accounts;
     QPointer<JournalEntryWindow> entry_window;
+    // The search shown, or nothing while the whole journal is listed.
+    std::optional<JournalSearchCriteria> search;
 
     QPushButton* new_entry_button = nullptr;
     QPushButton* export_button = nullptr;
@@ -52,6 +63,7 @@ public:
     QLabel* page_label = nullptr;
     QPushButton* prev_button = nullptr;
     QPushButton* next_button = nullptr;
+    JournalSearchBar* search_bar = nullptr;
 
 signals:
     // A write of this screen or its editor found the book gone (the user has been told).
@@ -61,5 +73,9 @@ signals:
 private:
     bool has_book() const;
     void add_entry_row(int row, qint64 entry_id, const QString& date, const QString& description,
-                       const QString& details);
+                       const QString& details, qint64 voucher_no, const QString& partner);
+    // Offers the book's partners to the search field.
+    void load_partners();
+    // The current page of the search shown, read on a worker thread.
+    JournalPage read_search_in_background();
 };
