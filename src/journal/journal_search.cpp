@@ -51,6 +51,11 @@ std::optional<QString> read_amount(const QString& field, const QString& text, st
 const char* const listable = " AND EXISTS (SELECT 1 FROM journal_details ld JOIN accounts la ON la.id = ld.account_id "
                              "WHERE ld.entry_id = e.id)";
 
+// From this many matches on, a page walks the book's entries in date order (see below):
+// at 1,000,000 entries, sorting the 25,000 entries of one partner took 153 ms of processor
+// time, while a walk stops after about fifty entries divided by the share that matches.
+constexpr qint64 dense_from = 2000;
+
 } // namespace
 
 QString contains_pattern(const QString& text)
@@ -174,8 +179,17 @@ JournalPage read_search_page(const QString& db_path, const BookId& book_id, cons
         result.total_pages = qMax<qint64>(1, (found + items_per_page - 1) / items_per_page);
         result.page = qMin(result.page, result.total_pages);
 
+        // Few matches: SQLite reads them through the narrowing index and sorts them. Many:
+        // walking the book's entries newest first and keeping the matching ones reaches a
+        // page long before the end, so the unary plus keeps the entry ids out of index use.
+        std::string conditions = sql.conditions;
+        if (found > dense_from) {
+            for (std::size_t at = conditions.find("e.id IN ("); at != std::string::npos;
+                 at = conditions.find("e.id IN (", at + 2))
+                conditions.insert(at, "+");
+        }
         SQLite::Statement page(db, sql.with + "SELECT e.id, e.entry_date, e.description FROM journal_entries e WHERE "
-                                       + sql.conditions + listable
+                                       + conditions + listable
                                        + " ORDER BY e.entry_date DESC, e.id DESC LIMIT :limit OFFSET :offset");
         bind_search(page, book_id, criteria);
         page.bind(":limit", static_cast<int64_t>(items_per_page));

@@ -430,47 +430,55 @@ private slots:
 
     void pages_of_a_search_data()
     {
+        QTest::addColumn<int>("entries");
         QTest::addColumn<qint64>("requested");
         QTest::addColumn<qint64>("page");
         QTest::addColumn<int>("rows");
-        QTest::newRow("first page") << qint64(1) << qint64(1) << 50;
-        QTest::newRow("last page") << qint64(3) << qint64(3) << 20;
-        QTest::newRow("beyond the last") << qint64(99) << qint64(3) << 20;
+        QTest::addColumn<qint64>("pages");
+        // 4 of 5 entries match; from 2,000 matches a page walks the entries in date order.
+        QTest::newRow("first page") << 150 << qint64(1) << qint64(1) << 50 << qint64(3);
+        QTest::newRow("last page") << 150 << qint64(3) << qint64(3) << 20 << qint64(3);
+        QTest::newRow("beyond the last") << 150 << qint64(99) << qint64(3) << 20 << qint64(3);
+        QTest::newRow("many matches, first page") << 2600 << qint64(1) << qint64(1) << 50 << qint64(42);
+        QTest::newRow("many matches, last page") << 2600 << qint64(42) << qint64(42) << 30 << qint64(42);
     }
 
     void pages_of_a_search()
     {
+        QFETCH(int, entries);
         QFETCH(qint64, requested);
         QFETCH(qint64, page);
         QFETCH(int, rows);
+        QFETCH(qint64, pages);
         TempBook book;
         QList<JournalEntryInput> inputs;
-        for (int i = 1; i <= 150; ++i) {
+        for (int i = 1; i <= entries; ++i) {
             JournalEntryInput input;
             input.book_id = 1;
             input.date = QStringLiteral("2024-01-%1").arg(i % 28 + 1, 2, 10, QLatin1Char('0'));
             input.description = QStringLiteral("仕訳 %1").arg(i);
-            // Every fifth entry has another partner: 120 of the 150 match.
+            // Every fifth entry has another partner.
             input.partner = i % 5 == 0 ? QStringLiteral("市場") : QStringLiteral("JA");
             input.debit_lines = {{QStringLiteral("101"), QStringLiteral("10")}};
             input.credit_lines = {{QStringLiteral("401"), QStringLiteral("10")}};
             inputs.append(input);
         }
-        QCOMPARE(save_journal_entries(book.path, inputs).entry_ids.size(), 150);
+        QCOMPARE(save_journal_entries(book.path, inputs).entry_ids.size(), entries);
         JournalSearchCriteria criteria;
         criteria.partner = QStringLiteral("JA");
         criteria.date_from = QStringLiteral("2024-01-01");
         const JournalPage result = read_search_page(book.path, 1, criteria, requested, 50);
         QVERIFY2(result.ok(), qPrintable(result.error));
-        QCOMPARE(result.entry_count, std::optional<qint64>(120));
-        QCOMPARE(result.total_pages, 3);
+        const qint64 matching = entries / 5 * 4;
+        QCOMPARE(result.entry_count, std::optional<qint64>(matching));
+        QCOMPARE(result.total_pages, pages);
         QCOMPARE(result.page, page);
         QCOMPARE(result.entries.size(), rows);
         QStringList all;
-        for (qint64 p = 1; p <= 3; ++p)
+        for (qint64 p = 1; p <= pages; ++p)
             for (const JournalListEntry& entry : read_search_page(book.path, 1, criteria, p, 50).entries)
                 all.append(entry.date + u' ' + QString::number(entry.id));
-        QCOMPARE(all.size(), 120);
+        QCOMPARE(all.size(), matching);
         QStringList sorted = all;
         std::sort(sorted.begin(), sorted.end(), [](const QString& a, const QString& b) {
             const QStringList x = a.split(u' ');
