@@ -171,7 +171,12 @@ JournalPage read_search_page(const QString& db_path, const BookId& book_id, cons
     try {
         SQLite::Database db = open_database(db_path);
         const SearchSql sql = search_sql(criteria);
-        SQLite::Statement count(db, sql.with + "SELECT COUNT(*) FROM journal_entries e WHERE " + sql.conditions);
+        // With an amount, account or partner condition the matches are read through its
+        // index, never by walking the whole book: the unary plus keeps the book's index
+        // out, also in a database without statistics, where SQLite would otherwise walk it.
+        const bool narrowed = sql.conditions.find("e.id IN (") != std::string::npos;
+        const std::string narrowed_conditions = narrowed ? "+" + sql.conditions : sql.conditions;
+        SQLite::Statement count(db, sql.with + "SELECT COUNT(*) FROM journal_entries e WHERE " + narrowed_conditions);
         bind_search(count, book_id, criteria);
         count.executeStep();
         const qint64 found = count.getColumn(0).getInt64();
@@ -182,8 +187,9 @@ JournalPage read_search_page(const QString& db_path, const BookId& book_id, cons
         // Few matches: SQLite reads them through the narrowing index and sorts them. Many:
         // walking the book's entries newest first and keeping the matching ones reaches a
         // page long before the end, so the unary plus keeps the entry ids out of index use.
-        std::string conditions = sql.conditions;
+        std::string conditions = narrowed_conditions;
         if (found > dense_from) {
+            conditions = sql.conditions;
             for (std::size_t at = conditions.find("e.id IN ("); at != std::string::npos;
                  at = conditions.find("e.id IN (", at + 2))
                 conditions.insert(at, "+");
