@@ -1,5 +1,6 @@
 #include "book_generator.h"
 
+#include "journal/entry_info.h"
 #include "storage/database_init.h"
 
 #include <QDate>
@@ -115,6 +116,16 @@ void generate_book(const QString& db_path, qint64 book_id, const GeneratorOption
         write_side(pattern.debit, "debit");
         write_side(pattern.credit, "credit");
     }
+    // Numbers in date-then-id order, as a migrated book gets them, and partners spread over
+    // thirty names (a quarter of the entries without one), from the entry id alone so the
+    // entries themselves stay what the seed makes them.
+    number_unnumbered_entries(db, book_id);
+    SQLite::Statement partners(db, R"(
+UPDATE entry_info SET partner = CASE WHEN (entry_id * 2654435761) % 40 < 30
+  THEN '取引先' || ((entry_id * 2654435761) % 40) ELSE NULL END
+WHERE book_id = ?)");
+    partners.bind(1, static_cast<int64_t>(book_id));
+    partners.exec();
     transaction.commit();
     if (options.analyze)
         db.exec("ANALYZE");

@@ -5,6 +5,7 @@
 #include "common/whole_file.h"
 #include "journal/template_book_file.h"
 #include "journal/entry_history_book_file.h"
+#include "journal/entry_info_book_file.h"
 #include "statements/statement_book_file.h"
 #include "storage/connection.h"
 #include "storage/schema.h"
@@ -157,6 +158,7 @@ void write_book(SQLite::Database& file, SQLite::Database& app, const BookId& boo
     export_template_tables(file, app, book_id, account_id_map);
     export_entry_history(file, app, book_id);
     export_asset_tables(file, app, book_id, account_id_map);
+    export_entry_info_tables(file, app, book_id);
     transaction.commit();
     ticker.finish();
 }

@@ -6,6 +6,7 @@
 #include "bookfile/book_file_versions.h"
 #include "journal/template_book_file.h"
 #include "journal/entry_history_book_file.h"
+#include "journal/entry_info_book_file.h"
 #include "statements/statement_book_file.h"
 #include "storage/book_setup.h"
 #include "storage/connection.h"
@@ -30,7 +31,8 @@ constexpr const char* read_tables[] = {"books",           "accounts",
                                        "entry_templates", "entry_template_lines",
                                        "business_shares", "import_rules",
                                        "import_mappings", "entry_versions", "year_locks", "year_lock_events",
-                                       "fixed_assets", "growing_costs"};
+                                       "fixed_assets", "growing_costs",
+                                       "entry_info", "voucher_counters"};
 
 QString id_text(const SQLite::Column& id)
 {
@@ -312,6 +314,7 @@ Result<BookFileImport> import_book_file(const QString& db_path, const QString& f
         import_template_tables(file, app, book_id, first_book.getColumn(0), account_id_map);
         import_entry_history(file, app, book_id, first_book.getColumn(0));
         import_asset_tables(file, app, book_id, first_book.getColumn(0), account_id_map);
+        import_entry_info_tables(file, app, book_id, first_book.getColumn(0));
         upgrade_imported_book({file, app, book_id}, file_version);
         transaction.commit();
 

@@ -44,12 +44,19 @@ void from_version_5(const ImportedBook&)
 {
 }
 
+// 6 -> 7: voucher numbers and partners. A file without them has its entries numbered in
+// date-then-id order, which the import gives any entry the file does not number.
+void from_version_6(const ImportedBook&)
+{
+}
+
 // One step per version: the step at index n turns a book of layout n into one of layout
 // n + 1. A new layout adds its step here, and the copy reads what the new layout adds
 // only from files that have it.
 using UpgradeStep = void (*)(const ImportedBook&);
 constexpr std::array<UpgradeStep, SCHEMA_VERSION> upgrade_steps = {from_version_0, from_version_1, from_version_2,
-                                                                   from_version_3, from_version_4, from_version_5};
+                                                                   from_version_3, from_version_4, from_version_5,
+                                                                   from_version_6};
 
 } // namespace
 

@@ -1,7 +1,9 @@
 #include "journal/entry_history.h"
 
+
 #include "common/csv_writer.h"
 #include "journal/entry_history_db.h"
+#include "journal/entry_info.h"
 #include "storage/book_setup.h"
 #include "storage/connection.h"
 
@@ -132,7 +134,16 @@ std::optional<EntrySnapshot> read_entry_snapshot(SQLite::Database& db, qint64 en
     snapshot.entry.entry_date = text_of(entry.getColumn(1));
     snapshot.entry.description = optional_text(entry.getColumn(2));
     snapshot.entry.created_at = optional_text(entry.getColumn(3));
-    // The 取引先 and the voucher number join here once the entries carry them.
+    // The voucher number and the 取引先, where the database keeps them.
+    if (has_entry_info(db)) {
+        SQLite::Statement info(db, "SELECT voucher_no, partner FROM entry_info WHERE entry_id = ?");
+        info.bind(1, static_cast<int64_t>(entry_id));
+        if (info.executeStep()) {
+            if (!info.getColumn(0).isNull())
+                snapshot.entry.voucher_no = info.getColumn(0).getInt64();
+            snapshot.entry.partner = optional_text(info.getColumn(1));
+        }
+    }
 
     // The account's code and name as they are now: the version keeps them even when the
     // account is renamed or deleted later.

@@ -3,6 +3,8 @@
 #include "common/book_queries.h"
 #include "common/csv_writer.h"
 #include "common/whole_file.h"
+#include "journal/entry_info.h"
+#include "journal/journal_csv_rows.h"
 #include "storage/connection.h"
 
 #include <QHash>
@@ -12,21 +14,31 @@
 #include <vector>
 
 const QStringList JOURNAL_CSV_HEADER = {
-    QStringLiteral("仕訳ID"),     QStringLiteral("日付"),     QStringLiteral("摘要"),     QStringLiteral("勘定コード"),
-    QStringLiteral("勘定科目名"), QStringLiteral("借方金額"), QStringLiteral("貸方金額"),
+    QStringLiteral("仕訳ID"),     QStringLiteral("日付"),       QStringLiteral("摘要"),
+    QStringLiteral("勘定コード"), QStringLiteral("勘定科目名"), QStringLiteral("借方金額"),
+    QStringLiteral("貸方金額"),   QStringLiteral("取引先"),     QStringLiteral("伝票番号"),
 };
 
 namespace {
 
 // Oldest entry first. An entry's lines are put in order here, not by SQLite: a sort of
 // every line of the book costs more than sorting the few lines of each entry.
-const char* const journal_rows_sql = R"(
-SELECT e.id, e.entry_date, e.description, a.id, a.code, a.name, d.id, d.type, d.amount
+// The entry's partner and number follow its lines' fields.
+const char* const journal_rows_head = R"(
+SELECT e.id, e.entry_date, e.description, a.id, a.code, a.name, d.id, d.type, d.amount, i.partner, i.voucher_no
 FROM journal_entries e
 JOIN journal_details d ON d.entry_id = e.id
 JOIN accounts a ON a.id = d.account_id
-WHERE e.book_id = ?
-ORDER BY e.entry_date, e.id)";
+LEFT JOIN entry_info i ON i.entry_id = e.id
+WHERE )";
+// A database without the voucher tables (its migration failed) leaves both fields empty.
+const char* const journal_rows_head_without_info = R"(
+SELECT e.id, e.entry_date, e.description, a.id, a.code, a.name, d.id, d.type, d.amount, NULL, NULL
+FROM journal_entries e
+JOIN journal_details d ON d.entry_id = e.id
+JOIN accounts a ON a.id = d.account_id
+WHERE )";
+const char* const journal_rows_tail = " ORDER BY e.entry_date, e.id";
 
 // One field in the CSV dialect, as UTF-8: SQLite's UTF-8 text taken as it is.
 QByteArray csv_field(const SQLite::Column& column)
@@ -44,7 +56,7 @@ struct Line {
 
 // "debit" sorts after "credit": descending type puts an entry's debit lines first, and
 // lines of one type keep the order they were saved in.
-void append_entry(QByteArray& out, const QByteArray& prefix, std::vector<Line>& lines)
+void append_entry(QByteArray& out, const QByteArray& prefix, const QByteArray& suffix, std::vector<Line>& lines)
 {
     std::sort(lines.begin(), lines.end(),
               [](const Line& a, const Line& b) { return a.type != b.type ? a.type > b.type : a.id < b.id; });
@@ -52,11 +64,12 @@ void append_entry(QByteArray& out, const QByteArray& prefix, std::vector<Line>& 
         out += prefix;
         out += line.account;
         if (line.type == "debit")
-            out += line.amount + ",\r\n";
+            out += line.amount + ',';
         else if (line.type == "credit")
-            out += ',' + line.amount + "\r\n";
+            out += ',' + line.amount;
         else
-            out += ",\r\n";
+            out += ',';
+        out += suffix;
     }
     lines.clear();
 }
@@ -66,15 +79,18 @@ constexpr qsizetype chunk_size = 64 * 1024;
 
 // Writes the rows to `device`; throws on a database failure, returns the device's error text
 // when it refuses bytes.
-std::optional<QString> stream_journal_csv(QIODevice& device, const QString& db_path, const BookId& book_id)
+std::optional<QString> stream_journal_csv(QIODevice& device, const QString& db_path, const std::string& with,
+                                          const std::string& conditions,
+                                          const std::function<void(SQLite::Statement&)>& bind)
 {
     CsvWriter writer(&device);
     if (!writer.write_row(JOURNAL_CSV_HEADER))
         return writer.error();
 
     SQLite::Database db = open_database(db_path);
-    SQLite::Statement rows(db, journal_rows_sql);
-    bind_book(rows, 1, book_id);
+    SQLite::Statement rows(db, with + (has_entry_info(db) ? journal_rows_head : journal_rows_head_without_info)
+                                   + conditions + journal_rows_tail);
+    bind(rows);
 
     QByteArray bytes;
     const auto write_out = [&device, &bytes]() -> std::optional<QString> {
@@ -85,11 +101,12 @@ std::optional<QString> stream_journal_csv(QIODevice& device, const QString& db_p
     QHash<qint64, QByteArray> accounts; // the code and name fields of each account seen
     std::vector<Line> lines;
     QByteArray prefix; // the id, date and description fields of the current entry
+    QByteArray suffix; // its partner and number fields and the line end
     std::optional<qint64> entry;
     while (rows.executeStep()) {
         const qint64 entry_id = rows.getColumn(0).getInt64();
         if (entry != entry_id) {
-            append_entry(bytes, prefix, lines);
+            append_entry(bytes, prefix, suffix, lines);
             if (bytes.size() >= chunk_size) {
                 if (auto refused = write_out())
                     return refused;
@@ -97,6 +114,7 @@ std::optional<QString> stream_journal_csv(QIODevice& device, const QString& db_p
             entry = entry_id;
             prefix = csv_field(rows.getColumn(0)) + ',' + csv_field(rows.getColumn(1)) + ','
                      + csv_field(rows.getColumn(2)) + ',';
+            suffix = ',' + csv_field(rows.getColumn(9)) + ',' + csv_field(rows.getColumn(10)) + "\r\n";
         }
         const qint64 account_id = rows.getColumn(3).getInt64();
         auto account = accounts.find(account_id);
@@ -109,17 +127,16 @@ std::optional<QString> stream_journal_csv(QIODevice& device, const QString& db_p
                          QByteArray(static_cast<const char*>(type.getBlob()), type.getBytes()), account.value(),
                          csv_field(rows.getColumn(8))});
     }
-    append_entry(bytes, prefix, lines);
+    append_entry(bytes, prefix, suffix, lines);
     return write_out();
 }
 
-} // namespace
-
-JournalCsvOutcome write_journal_csv(QIODevice* device, const QString& db_path, const BookId& book_id)
+JournalCsvOutcome write_rows(QIODevice* device, const QString& db_path, const std::string& with,
+                             const std::string& conditions, const std::function<void(SQLite::Statement&)>& bind)
 {
     JournalCsvOutcome outcome;
     try {
-        if (const std::optional<QString> refused = stream_journal_csv(*device, db_path, book_id)) {
+        if (const std::optional<QString> refused = stream_journal_csv(*device, db_path, with, conditions, bind)) {
             outcome.kind = JournalCsvOutcome::Kind::FileError;
             outcome.error = *refused;
         }
@@ -130,11 +147,29 @@ JournalCsvOutcome write_journal_csv(QIODevice* device, const QString& db_path, c
     return outcome;
 }
 
-JournalCsvOutcome export_journal_csv(const QString& db_path, const BookId& book_id, const QString& path)
+void bind_book_only(SQLite::Statement& statement, const BookId& book_id)
+{
+    if (book_id)
+        statement.bind(":book", static_cast<int64_t>(*book_id));
+    else
+        statement.bind(":book");
+}
+
+} // namespace
+
+JournalCsvOutcome write_journal_csv(QIODevice* device, const QString& db_path, const BookId& book_id)
+{
+    return write_rows(device, db_path, std::string(), "e.book_id = :book",
+                      [&book_id](SQLite::Statement& statement) { bind_book_only(statement, book_id); });
+}
+
+JournalCsvOutcome export_journal_csv_rows(const QString& db_path, const QString& path, const std::string& with,
+                                          const std::string& conditions,
+                                          const std::function<void(SQLite::Statement&)>& bind)
 {
     JournalCsvOutcome outcome;
     const Status saved = write_whole_file(path, [&](QIODevice& device) {
-        outcome = write_journal_csv(&device, db_path, book_id);
+        outcome = write_rows(&device, db_path, with, conditions, bind);
         return outcome.ok() ? Status::ok() : Status::fail(outcome.error);
     });
     // A database failure keeps SQLite's text alone; a file failure names the file.
@@ -143,4 +178,10 @@ JournalCsvOutcome export_journal_csv(const QString& db_path, const BookId& book_
     if (!saved && outcome.kind == JournalCsvOutcome::Kind::FileError)
         outcome.error = saved.error();
     return outcome;
+}
+
+JournalCsvOutcome export_journal_csv(const QString& db_path, const BookId& book_id, const QString& path)
+{
+    return export_journal_csv_rows(db_path, path, std::string(), "e.book_id = :book",
+                                   [&book_id](SQLite::Statement& statement) { bind_book_only(statement, book_id); });
 }

@@ -5,6 +5,8 @@
 #include "common/book_queries.h"
 #include "common/integer_text.h"
 #include "journal/entry_history_db.h"
+#include "journal/entry_info.h"
+#include "journal/journal_page_lines.h"
 #include "storage/book_setup.h"
 #include "storage/connection.h"
 #include "storage/month_totals.h"
@@ -94,17 +96,26 @@ QList<JournalListEntry> page_on(SQLite::Database& db, const BookId& book_id, qin
         bind_as_read(page, index++, month->getColumn(2));
     page.bind(index++, static_cast<int64_t>(limit));
     page.bind(index++, static_cast<int64_t>(offset - skipped));
-    QHash<qint64, qsizetype> position;
     while (page.executeStep()) {
         JournalListEntry entry;
         entry.id = page.getColumn(0).getInt64();
         entry.date = text_of(page.getColumn(1));
         entry.description = optional_text(page.getColumn(2));
-        position.insert(entry.id, entries.size());
         entries.append(entry);
     }
+    read_page_lines(db, entries);
+    return entries;
+}
+
+} // namespace
+
+void read_page_lines(SQLite::Database& db, QList<JournalListEntry>& entries)
+{
     if (entries.isEmpty())
-        return entries;
+        return;
+    QHash<qint64, qsizetype> position;
+    for (qsizetype i = 0; i < entries.size(); ++i)
+        position.insert(entries.at(i).id, i);
 
     // Only the page's lines are read, in line-id order, so each details text lists the
     // lines in the order they were saved. The part text is built by SQLite, so amounts
@@ -132,8 +143,20 @@ QList<JournalListEntry> page_on(SQLite::Database& db, const BookId& book_id, qin
         else
             details = text_of(part);
     }
-    return entries;
+
+    // The numbers and partners, read after the lines.
+    QList<qint64> ids;
+    for (const JournalListEntry& entry : entries)
+        ids.append(entry.id);
+    const QHash<qint64, EntryInfo> info = read_entry_info(db, ids);
+    for (JournalListEntry& entry : entries) {
+        const EntryInfo found = info.value(entry.id);
+        entry.voucher_no = found.voucher_no;
+        entry.partner = found.partner;
+    }
 }
+
+namespace {
 
 QString details_line(const QString& prefix, const std::optional<QString>& details)
 {
@@ -331,6 +354,9 @@ Result<std::optional<JournalEntryData>> load_journal_entry(const QString& db_pat
             data.lines.append({text_of(lines.getColumn(0)), lines.getColumn(1).getInt64(), text_of(lines.getColumn(2)),
                                text_of(lines.getColumn(3))});
         }
+        const EntryInfo info = read_entry_info(db, {entry_id}).value(entry_id);
+        data.voucher_no = info.voucher_no;
+        data.partner = info.partner;
         return R::ok(data);
     });
 }
@@ -407,6 +433,8 @@ JournalSaveOutcome save_on(SQLite::Database& db, const JournalEntryInput& input)
             db, "INSERT INTO journal_details (entry_id, account_id, type, amount) VALUES (?, ?, ?, ?)");
         insert_lines(insert_line, entry_id, debit.lines, "debit");
         insert_lines(insert_line, entry_id, credit.lines, "credit");
+        // The number and partner go with the entry, in the same transaction.
+        store_entry_info(db, entry_id, input.partner);
         // An edit that changed nothing leaves no version behind.
         if (before) {
             const std::optional<EntrySnapshot> after = read_entry_snapshot(db, entry_id);

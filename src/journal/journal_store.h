@@ -26,6 +26,8 @@ struct JournalListEntry {
     std::optional<QString> description;
     std::optional<QString> debit_details;
     std::optional<QString> credit_details;
+    qint64 voucher_no = 0;          // 伝票番号; 0 when the entry has none
+    std::optional<QString> partner; // 取引先
 };
 
 // The number of entries of the book, with or without lines. An absent book has none.
@@ -78,7 +80,9 @@ struct JournalEntryLine {
 struct JournalEntryData {
     QString date;
     std::optional<QString> description;
-    QList<JournalEntryLine> lines; // in line-id order; lines on missing accounts left out
+    QList<JournalEntryLine> lines;  // in line-id order; lines on missing accounts left out
+    qint64 voucher_no = 0;          // 伝票番号; 0 when the entry has none
+    std::optional<QString> partner; // 取引先
 };
 
 // The entry with the id `entry_id` (whatever its book), or nothing when there is none.
@@ -96,6 +100,9 @@ struct JournalEntryInput {
     // The entry date as YYYY-MM-DD, or the field's text as typed when it is not a date.
     QString date;
     QString description;
+    // 取引先, optional; stored trimmed. A new entry takes the book's next 伝票番号, an
+    // edited one keeps its own.
+    QString partner;
     QList<JournalLineInput> debit_lines;
     QList<JournalLineInput> credit_lines;
 };

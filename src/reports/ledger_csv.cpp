@@ -10,6 +10,12 @@ QString amount_if(const LedgerLine& line, const QString& type)
     return line.type == type ? CsvWriter::field(line.amount) : QString();
 }
 
+// The number as plain decimal; an entry without one leaves the field empty.
+QString voucher_text(qint64 voucher_no)
+{
+    return voucher_no > 0 ? CsvWriter::field(voucher_no) : QString();
+}
+
 } // namespace
 
 Status write_ledger_csv(QIODevice* device, const LedgerData& data)
@@ -20,8 +26,9 @@ Status write_ledger_csv(QIODevice* device, const LedgerData& data)
         {QStringLiteral("期間: %1 から %2").arg(data.start_date, data.end_date)},
         {},
         {QStringLiteral("日付"), QStringLiteral("摘要"), QStringLiteral("借方"), QStringLiteral("貸方"),
-         QStringLiteral("残高")},
-        {QString(), QStringLiteral("前期繰越"), QString(), QString(), CsvWriter::field(data.opening_balance)},
+         QStringLiteral("残高"), QStringLiteral("伝票番号")},
+        {QString(), QStringLiteral("前期繰越"), QString(), QString(), CsvWriter::field(data.opening_balance),
+         QString()},
     };
     for (const QStringList& row : head) {
         if (!writer.write_row(row))
@@ -31,7 +38,7 @@ Status write_ledger_csv(QIODevice* device, const LedgerData& data)
     const QString credit = QStringLiteral("credit");
     for (const LedgerLine& line : data.transactions) {
         if (!writer.write_row({line.entry_date, line.description, amount_if(line, debit), amount_if(line, credit),
-                               CsvWriter::field(line.balance)}))
+                               CsvWriter::field(line.balance), voucher_text(line.voucher_no)}))
             return Status::fail(writer.error());
     }
     return Status::ok();

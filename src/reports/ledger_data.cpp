@@ -2,6 +2,7 @@
 
 #include "common/account_label.h"
 #include "common/category.h"
+#include "journal/entry_info.h"
 #include "reports/month_sums.h"
 #include "storage/connection.h"
 
@@ -34,10 +35,8 @@ SELECT je.entry_date, je.description, jd.type, jd.amount,
   (SELECT CASE WHEN COUNT(*) > 1 THEN '複合仕訳' ELSE GROUP_CONCAT(oa.name) END
    FROM journal_details od
    LEFT JOIN accounts oa ON oa.id = od.account_id
-   WHERE od.entry_id = jd.entry_id AND od.type <> jd.type) AS other_account_display
-FROM journal_details jd
-JOIN journal_entries je ON je.id = jd.entry_id
-JOIN accounts a ON a.id = jd.account_id
+   WHERE od.entry_id = jd.entry_id AND od.type <> jd.type) AS other_account_display,
+  %INFO%
 WHERE jd.account_id = ? AND +je.entry_date BETWEEN ? AND ?
 ORDER BY je.entry_date, je.id, jd.id)";
 
@@ -118,7 +117,19 @@ LedgerResult read_ledger_data(const QString& db_path, const BookId& book_id, con
         // A debit-balance account grows with its debits, any other with its credits.
         const QString& growing = data.is_debit_balance_account ? DEBIT : CREDIT;
         qint64 balance = data.opening_balance;
-        SQLite::Statement period(db, PERIOD_SQL);
+        // The number and partner of each line's entry, when the database keeps them.
+        std::string period_sql = PERIOD_SQL;
+        period_sql.replace(period_sql.find("%INFO%"), 6,
+                           has_entry_info(db) ? "ei.voucher_no, ei.partner\n"
+                                                "FROM journal_details jd\n"
+                                                "JOIN journal_entries je ON je.id = jd.entry_id\n"
+                                                "JOIN accounts a ON a.id = jd.account_id\n"
+                                                "LEFT JOIN entry_info ei ON ei.entry_id = je.id"
+                                              : "NULL, NULL\n"
+                                                "FROM journal_details jd\n"
+                                                "JOIN journal_entries je ON je.id = jd.entry_id\n"
+                                                "JOIN accounts a ON a.id = jd.account_id");
+        SQLite::Statement period(db, period_sql);
         period.bind(1, account_id);
         period.bind(2, utf8(start_date));
         period.bind(3, utf8(end_date));
@@ -134,6 +145,8 @@ LedgerResult read_ledger_data(const QString& db_path, const BookId& book_id, con
             if (overflow)
                 return failed(LedgerFailure::Overflow);
             line.balance = balance;
+            line.voucher_no = period.getColumn(5).getInt64();
+            line.partner = optional_text(period.getColumn(6));
             data.transactions.push_back(std::move(line));
         }
 

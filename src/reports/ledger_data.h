@@ -19,6 +19,8 @@ struct LedgerLine {
     QString type;        // "debit" or "credit" (other text only in imported books)
     qint64 amount = 0;
     qint64 balance = 0;
+    qint64 voucher_no = 0;          // the entry's 伝票番号; 0 when it has none
+    std::optional<QString> partner; // the entry's 取引先
 };
 
 struct LedgerData {

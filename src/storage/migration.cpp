@@ -3,6 +3,7 @@
 #include "assets/asset_schema.h"
 #include "journal/template_tables.h"
 #include "journal/entry_history_db.h"
+#include "journal/entry_info.h"
 #include "statements/statement_schema.h"
 
 #include "storage/connection.h"
@@ -59,6 +60,14 @@ void add_asset_tables(SQLite::Database& db)
     create_asset_tables(db);
 }
 
+// 6 -> 7: voucher numbers and partners; entries already stored are numbered per book in
+// date-then-id order.
+void add_entry_info(SQLite::Database& db)
+{
+    create_entry_info_tables(db);
+    number_unnumbered_entries(db);
+}
+
 // migration_steps[v] takes a database from version v to v + 1. A new version adds its
 // step here together with raising SCHEMA_VERSION.
 constexpr MigrationStep migration_steps[] = {
@@ -68,6 +77,7 @@ constexpr MigrationStep migration_steps[] = {
     add_template_tables,
     add_entry_history,
     add_asset_tables,
+    add_entry_info,
 };
 static_assert(std::size(migration_steps) == SCHEMA_VERSION, "one migration step per schema version");
 

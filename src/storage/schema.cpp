@@ -3,6 +3,7 @@
 #include "journal/template_tables.h"
 #include "journal/entry_history_db.h"
 #include "assets/asset_schema.h"
+#include "journal/entry_info.h"
 #include "statements/statement_schema.h"
 #include "storage/month_totals.h"
 
@@ -91,6 +92,7 @@ void create_application_schema(SQLite::Database& db)
     create_template_tables(db);
     create_entry_history_tables(db);
     create_asset_tables(db);
+    create_entry_info_tables(db);
     set_schema_version(db);
 }
 
@@ -109,5 +111,6 @@ void create_book_file_schema(SQLite::Database& db)
     create_template_tables(db, false);
     create_entry_history_tables(db, false);
     create_asset_tables(db, false);
+    create_entry_info_tables(db, false);
     set_schema_version(db);
 }

@@ -11,15 +11,17 @@
 // (statement_lines, statement_deductions); 4: templates, business shares and the
 // statement import's rules and mappings (journal/template_tables.h); 5: the correction
 // history and closed years (entry_versions, year_locks, year_lock_events); 6: the fixed-asset
-// register (fixed_assets, depreciation_entries, depreciation_postings, growing_costs).
-inline constexpr int SCHEMA_VERSION = 6;
+// register (fixed_assets, depreciation_entries, depreciation_postings, growing_costs); 7: voucher
+// numbers and partners (entry_info, voucher_counters, journal/entry_info.h) with the search
+// indexes.
+inline constexpr int SCHEMA_VERSION = 7;
 
 // PRAGMA user_version of the open database.
 int schema_version(SQLite::Database& db);
 
 // Creates the tables of the application database (books, accounts, journal_entries,
 // journal_details, users, in this order), their indexes, the monthly totals, the
-// statement tables, the template tables and the history tables, each only if missing, and marks the
+// statement tables, the template, history, register and voucher tables, each only if missing, and marks the
 // database with SCHEMA_VERSION.
 void create_application_schema(SQLite::Database& db);
 

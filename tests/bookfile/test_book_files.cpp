@@ -227,7 +227,7 @@ private slots:
                  QStringList({"books", "accounts", "journal_entries", "journal_details", "statement_lines",
                               "statement_deductions", "entry_templates", "entry_template_lines", "business_shares",
                               "import_rules", "import_mappings", "entry_versions", "year_locks", "year_lock_events",
-                              "fixed_assets", "growing_costs"}));
+                              "fixed_assets", "growing_costs", "entry_info", "voucher_counters"}));
         QCOMPARE(joined(query_rows(target, QStringLiteral("SELECT * FROM books"))), QStringList({"1|保存する帳簿"}));
         QCOMPARE(query_rows(target, QStringLiteral("PRAGMA user_version")).at(0).at(0),
                  QString::number(SCHEMA_VERSION));
@@ -625,6 +625,47 @@ private slots:
                "INSERT INTO journal_entries SELECT id, book_id, entry_date, description FROM old_entries;"
                "INSERT INTO journal_entries VALUES (1, 1, '2024-01-06', '同じ番号')"
             << failed + "journal_entries テーブルに id 1 の行が複数あります。" << true;
+        const QString info_table =
+            QStringLiteral("CREATE TABLE entry_info (entry_id INTEGER, book_id INTEGER, voucher_no INTEGER, partner);");
+        QTest::newRow("voucher number zero")
+            << info_table + "INSERT INTO entry_info VALUES (1, 1, 0, NULL)"
+            << failed
+                   + "entry_info テーブルの entry_id 1 の行の voucher_no（0）が伝票番号の範囲（1〜999999999999）に"
+                     "ありません。"
+            << true;
+        QTest::newRow("voucher number as text")
+            << info_table + "INSERT INTO entry_info VALUES (1, 1, '一', NULL)"
+            << failed
+                   + "entry_info テーブルの entry_id 1 の行の voucher_no（一）が伝票番号の範囲（1〜999999999999）に"
+                     "ありません。"
+            << true;
+        QTest::newRow("voucher number too large")
+            << info_table + "INSERT INTO entry_info VALUES (1, 1, 9223372036854775807, NULL)"
+            << failed
+                   + "entry_info テーブルの entry_id 1 の行の voucher_no（9223372036854775807）が伝票番号の範囲"
+                     "（1〜999999999999）にありません。"
+            << true;
+        QTest::newRow("partner that is not text")
+            << info_table + "INSERT INTO entry_info VALUES (1, 1, 1, X'4A41')"
+            << failed + "entry_info テーブルの entry_id 1 の行の partner が文字列ではありません。" << true;
+        QTest::newRow("voucher number taken twice")
+            << info_table + "INSERT INTO entry_info VALUES (1, 1, 3, NULL), (2, 1, 3, NULL)"
+            << failed + "entry_info テーブルの entry_id 2 の行の voucher_no 3 は別の仕訳の伝票番号と重複しています。"
+            << true;
+        QTest::newRow("entry numbered twice")
+            << info_table + "INSERT INTO entry_info VALUES (1, 1, 1, NULL), (1, 1, 2, NULL)"
+            << failed + "entry_info テーブルに entry_id 1 の行が複数あります。" << true;
+        QTest::newRow("negative counter")
+            << "CREATE TABLE voucher_counters (book_id INTEGER, last_no INTEGER);"
+               "INSERT INTO voucher_counters VALUES (1, -1)"
+            << failed
+                   + "voucher_counters テーブルの book_id 1 の行の last_no（-1）が伝票番号の範囲（0〜999999999999）に"
+                     "ありません。"
+            << true;
+        QTest::newRow("view in place of the voucher table")
+            << "CREATE VIEW entry_info AS SELECT id AS entry_id, 1 AS book_id, id AS voucher_no, NULL AS partner "
+               "FROM journal_entries"
+            << failed + "ファイルの entry_info は通常のテーブルではありません。" << false;
         QTest::newRow("view in place of a table")
             << "ALTER TABLE accounts RENAME TO accounts_data;"
                "CREATE VIEW accounts AS SELECT * FROM accounts_data"

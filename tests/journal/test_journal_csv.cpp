@@ -30,7 +30,7 @@ void write_file(const QString& path, const QByteArray& bytes)
 }
 
 const QByteArray header = "\xEF\xBB\xBF"
-                          "仕訳ID,日付,摘要,勘定コード,勘定科目名,借方金額,貸方金額\r\n";
+                          "仕訳ID,日付,摘要,勘定コード,勘定科目名,借方金額,貸方金額,取引先,伝票番号\r\n";
 
 } // namespace
 
@@ -62,12 +62,13 @@ private slots:
         const QByteArray q = QByteArray::number(quoted);
         const QByteArray s = QByteArray::number(same_day);
         const QByteArray l = QByteArray::number(later);
-        QCOMPARE(read_file(path),
-                 header + q + ",2024-03-01,\"種苗, \"\"A\"\"\n改行\",512,肥料費,200,\r\n" + q
-                     + ",2024-03-01,\"種苗, \"\"A\"\"\n改行\",511,種苗費,100,\r\n" + q
-                     + ",2024-03-01,\"種苗, \"\"A\"\"\n改行\",101,現金,,300\r\n" + s + ",2024-03-01,,101,現金,5,\r\n"
-                     + s + ",2024-03-01,,401,農産物売上,,5\r\n" + l + ",2024-03-02,後の日付,102,普通預金,,\r\n" + l
-                     + ",2024-03-02,後の日付,511,種苗費,100,\r\n" + l + ",2024-03-02,後の日付,101,現金,,100\r\n");
+        QCOMPARE(read_file(path), header + q + ",2024-03-01,\"種苗, \"\"A\"\"\n改行\",512,肥料費,200,,,\r\n" + q
+                                      + ",2024-03-01,\"種苗, \"\"A\"\"\n改行\",511,種苗費,100,,,\r\n" + q
+                                      + ",2024-03-01,\"種苗, \"\"A\"\"\n改行\",101,現金,,300,,\r\n" + s
+                                      + ",2024-03-01,,101,現金,5,,,\r\n" + s + ",2024-03-01,,401,農産物売上,,5,,\r\n"
+                                      + l + ",2024-03-02,後の日付,102,普通預金,,,,\r\n" + l
+                                      + ",2024-03-02,後の日付,511,種苗費,100,,,\r\n" + l
+                                      + ",2024-03-02,後の日付,101,現金,,100,,\r\n");
     }
 
     void journal_without_lines_gives_the_header_alone()
@@ -135,8 +136,8 @@ private slots:
             const QString date = QStringLiteral("2024-02-0%1").arg(day);
             const qint64 id = book.add_entry(1, date, long_text, {{"debit", 101, day}, {"credit", 401, day}});
             const QByteArray prefix = QByteArray::number(id) + ',' + date.toUtf8() + ',' + long_text.toUtf8() + ',';
-            expected += prefix + "101,現金," + QByteArray::number(day) + ",\r\n";
-            expected += prefix + "401,農産物売上,," + QByteArray::number(day) + "\r\n";
+            expected += prefix + "101,現金," + QByteArray::number(day) + ",,,\r\n";
+            expected += prefix + "401,農産物売上,," + QByteArray::number(day) + ",,\r\n";
         }
         const QString path = book.file_in_dir("large.csv");
         QVERIFY(export_journal_csv(book.path, 1, path).ok());

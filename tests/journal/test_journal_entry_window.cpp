@@ -320,7 +320,8 @@ private slots:
             return now;
         };
         JournalEntryWindow* w = editor.window;
-        QCOMPARE(focused_after_tab(w->desc_entry), static_cast<QWidget*>(debit_row(editor, 0)->account_combo));
+        QCOMPARE(focused_after_tab(w->desc_entry), static_cast<QWidget*>(w->partner_entry));
+        QCOMPARE(focused_after_tab(w->partner_entry), static_cast<QWidget*>(debit_row(editor, 0)->account_combo));
         QCOMPARE(focused_after_tab(debit_row(editor, 0)->account_combo->lineEdit()),
                  static_cast<QWidget*>(debit_row(editor, 0)->amount_entry));
         QCOMPARE(focused_after_tab(debit_row(editor, 0)->remove_button),

@@ -73,10 +73,10 @@ private slots:
                                               "\"勘定科目: 籾殻,\"\"特\"\"\"\r\n"
                                               "期間: 2024-04-01 から 2024-04-30\r\n"
                                               "\r\n"
-                                              "日付,摘要,借方,貸方,残高\r\n"
-                                              ",前期繰越,,,50000\r\n"
-                                              "2024-04-05,\"苗, \"\"A品\"\" (雇人費)\",55000,,-5000\r\n"
-                                              "2024-04-06,移動 (複合仕訳),,1200,-3800\r\n"));
+                                              "日付,摘要,借方,貸方,残高,伝票番号\r\n"
+                                              ",前期繰越,,,50000,\r\n"
+                                              "2024-04-05,\"苗, \"\"A品\"\" (雇人費)\",55000,,-5000,\r\n"
+                                              "2024-04-06,移動 (複合仕訳),,1200,-3800,\r\n"));
         // The export leaves the screen as it was.
         QVERIFY(frame.ledger_view->isHidden());
     }
@@ -98,8 +98,8 @@ private slots:
                                               "勘定科目: 普通預金\r\n"
                                               "期間: 0000-01-01 から 9999-12-31\r\n"
                                               "\r\n"
-                                              "日付,摘要,借方,貸方,残高\r\n"
-                                              ",前期繰越,,,0\r\n"));
+                                              "日付,摘要,借方,貸方,残高,伝票番号\r\n"
+                                              ",前期繰越,,,0,\r\n"));
     }
 
     void exports_the_inputs_not_the_table()
@@ -119,10 +119,10 @@ private slots:
         set_inputs(frame, QStringLiteral("４０１ - 何でも"), "2024-04-05", "");
         QTest::mouseClick(frame.export_csv_button, Qt::LeftButton);
 
-        QCOMPARE(
-            QString::fromUtf8(file_bytes(path)).split(QStringLiteral("\r\n")),
-            QStringList({"\uFEFF勘定科目: 農産物売上", "期間: 2024-04-05 から 9999-12-31", "",
-                         "日付,摘要,借方,貸方,残高", ",前期繰越,,,0", "2024-04-05,売上 (現金),,1234567,1234567", ""}));
+        QCOMPARE(QString::fromUtf8(file_bytes(path)).split(QStringLiteral("\r\n")),
+                 QStringList({"\uFEFF勘定科目: 農産物売上", "期間: 2024-04-05 から 9999-12-31", "",
+                              "日付,摘要,借方,貸方,残高,伝票番号", ",前期繰越,,,0,",
+                              "2024-04-05,売上 (現金),,1234567,1234567,", ""}));
         QVERIFY(frame.ledger_view->isVisible());
         QCOMPARE(frame.ledger_model->index(1, 1).data().toString(), shown);
     }
@@ -207,8 +207,10 @@ private slots:
         data.end_date = QStringLiteral("2024-12-31");
         data.opening_balance = 100;
         data.transactions = {
-            {QStringLiteral("2024-02-01"), QStringLiteral("売上 (農産物売上)"), QStringLiteral("debit"), 50, 150},
-            {QStringLiteral("2024-02-02"), QStringLiteral("種苗 (種苗費)"), QStringLiteral("credit"), 20, 130},
+            {QStringLiteral("2024-02-01"), QStringLiteral("売上 (農産物売上)"), QStringLiteral("debit"), 50, 150, 0,
+             std::nullopt},
+            {QStringLiteral("2024-02-02"), QStringLiteral("種苗 (種苗費)"), QStringLiteral("credit"), 20, 130, 0,
+             std::nullopt},
         };
         QByteArray whole;
         QBuffer buffer(&whole);

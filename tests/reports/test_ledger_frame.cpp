@@ -177,13 +177,13 @@ private slots:
         QStringList headers;
         for (int column = 0; column < model->columnCount(); ++column)
             headers.append(model->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString());
-        QCOMPARE(headers, QStringList({"日付", "摘要", "借方", "貸方", "残高"}));
+        QCOMPARE(headers, QStringList({"日付", "摘要", "借方", "貸方", "残高", "伝票番号", "取引先"}));
         QCOMPARE(table_of(frame), QStringList({
-                                      "|前期繰越||| 30,000",
-                                      "2024-04-05|D1 (農産物売上)| 10,000|| 40,000",
-                                      "2024-04-20|D2 (複合仕訳)|| 45,000|-5,000",
+                                      "|前期繰越||| 30,000||",
+                                      "2024-04-05|D1 (農産物売上)| 10,000|| 40,000||",
+                                      "2024-04-20|D2 (複合仕訳)|| 45,000|-5,000||",
                                   }));
-        QCOMPARE(frame.ledger_view->column_weights(), QList<int>({2, 5, 2, 2, 2}));
+        QCOMPARE(frame.ledger_view->column_weights(), QList<int>({2, 5, 2, 2, 2, 1, 2}));
 
         // The brought-forward row takes the stripe, then the lines alternate from transparent.
         const QColor stripe(QStringLiteral("#F0F8FF"));
@@ -235,9 +235,9 @@ private slots:
         press(frame.show_button);
         QVERIFY(fake.calls.isEmpty());
         QCOMPARE(table_of(frame), QStringList({
-                                      "|前期繰越||| 0",
-                                      "2024-05-01|返済 (現金)| 1,200||-1,200",
-                                      "2024-05-02|仕入 (諸材料費)|| 1,200| 0",
+                                      "|前期繰越||| 0||",
+                                      "2024-05-01|返済 (現金)| 1,200||-1,200||",
+                                      "2024-05-02|仕入 (諸材料費)|| 1,200| 0||",
                                   }));
         // What the user typed stays as typed.
         QCOMPARE(frame.account_combo->currentText(), QStringLiteral("201"));

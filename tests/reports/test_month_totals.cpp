@@ -317,6 +317,7 @@ private slots:
             // Layout 1 is the one before the monthly totals: the later tables go too.
             db.exec("DROP TABLE account_month_totals; DROP TABLE book_month_entries");
             db.exec("DROP TABLE statement_lines; DROP TABLE statement_deductions");
+            db.exec("DROP TABLE entry_info; DROP TABLE voucher_counters; DROP INDEX idx_journal_details_amount");
             db.exec("PRAGMA user_version = 1");
         }
         const Result<MigrationDone> migrated = migrate_application_database(book.path);

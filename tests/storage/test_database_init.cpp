@@ -105,7 +105,9 @@ private slots:
                                      {"fixed_assets"},
                                      {"growing_costs"},
                                      {"depreciation_entries"},
-                                     {"depreciation_postings"}}));
+                                     {"depreciation_postings"},
+                                     {"entry_info"},
+                                     {"voucher_counters"}}));
         QCOMPARE(
             book.rows("SELECT \"table\", \"from\", \"to\", on_delete FROM pragma_foreign_key_list('journal_details') "
                       "ORDER BY \"from\""),
@@ -127,7 +129,7 @@ private slots:
             }
             return result;
         };
-        QCOMPARE(indexed("journal_details"), (QStringList{"account_id", "entry_id"}));
+        QCOMPARE(indexed("journal_details"), (QStringList{"account_id", "amount,entry_id", "entry_id"}));
         QCOMPARE(indexed("journal_entries"), (QStringList{"book_id,entry_date,id"}));
     }
 

@@ -13,11 +13,13 @@
 #include "common/ui/scrollable_frame.h"
 #include "common/ui/theme.h"
 #include "journal/entry_templates.h"
+#include "journal/book_partners.h"
 #include "journal/journal_store.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QDate>
+#include <QCompleter>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -135,7 +137,7 @@ JournalEntryWindow::JournalEntryWindow(QWidget* parent, QString database_path, Q
     auto* form = new QWidget;
     auto* form_grid = transparent_grid(form);
     form_grid->setColumnStretch(1, 1);
-    form_grid->setRowStretch(2, 1);
+    form_grid->setRowStretch(3, 1);
     place(grid, form, 1, 0, pad(20, 5), {}, 1, 2);
 
     auto* date_label = new QLabel(QStringLiteral("日付:"));
@@ -153,12 +155,25 @@ JournalEntryWindow::JournalEntryWindow(QWidget* parent, QString database_path, Q
     desc_entry->setAccessibleName(desc_label->text());
     place(form_grid, desc_entry, 1, 1, pad(10, 5), Qt::AlignVCenter);
 
+    auto* partner_label = new QLabel(QStringLiteral("取引先:"));
+    place(form_grid, partner_label, 2, 0, pad(10, 5), Qt::AlignLeft | Qt::AlignVCenter);
+    partner_entry = new QLineEdit;
+    partner_entry->setAccessibleName(partner_label->text());
+    partner_entry->setPlaceholderText(QStringLiteral("任意"));
+    if (const Result<QStringList> partners = load_book_partners(db_path, book_id)) {
+        auto* completer = new QCompleter(partners.value(), partner_entry);
+        completer->setCaseSensitivity(Qt::CaseInsensitive);
+        completer->setFilterMode(Qt::MatchContains);
+        partner_entry->setCompleter(completer);
+    }
+    place(form_grid, partner_entry, 2, 1, pad(10, 5), Qt::AlignVCenter);
+
     auto* container = new QWidget;
     auto* container_grid = transparent_grid(container);
     container_grid->setColumnStretch(0, 1);
     container_grid->setColumnStretch(1, 1);
     container_grid->setRowStretch(0, 1);
-    place(form_grid, container, 2, 0, pad(0, 10), {}, 1, 2);
+    place(form_grid, container, 3, 0, pad(0, 10), {}, 1, 2);
     place(container_grid, build_section(QStringLiteral("借方 (Debit)"), debit_scroll_frame, add_debit_button), 0, 0,
           pad(0, 0, 5, 0));
     place(container_grid, build_section(QStringLiteral("貸方 (Credit)"), credit_scroll_frame, add_credit_button), 0, 1,
@@ -288,7 +303,7 @@ void JournalEntryWindow::clear_rows()
 
 QList<QWidget*> JournalEntryWindow::tab_chain() const
 {
-    QList<QWidget*> chain = {date_entry->line_edit(), desc_entry};
+    QList<QWidget*> chain = {date_entry->line_edit(), desc_entry, partner_entry};
     const auto add_side = [&chain](const std::vector<std::unique_ptr<JournalEntryRow>>& rows, QPushButton* add) {
         for (const auto& row : rows)
             chain << row->account_combo << row->amount_entry << row->remove_button;
@@ -371,6 +386,10 @@ std::optional<JournalEntryData> JournalEntryWindow::read_entry(qint64 id)
 void JournalEntryWindow::fill_rows(const JournalEntryData& entry)
 {
     desc_entry->setText(entry.description.value_or(QString()));
+    partner_entry->setText(entry.partner.value_or(QString()));
+    // The number says which entry this is, in the ledger and the journal alike.
+    if (entry.voucher_no > 0)
+        setWindowTitle(QStringLiteral("仕訳編集（伝票番号 %1）").arg(entry.voucher_no));
     clear_rows();
     for (const JournalEntryLine& line : entry.lines) {
         const QString account = account_label(line.code, line.name);
@@ -415,6 +434,7 @@ void JournalEntryWindow::save_entry()
     const std::optional<QDate> date = date_entry->date();
     input.date = date ? DatePickerField::format(*date) : date_entry->text();
     input.description = desc_entry->text();
+    input.partner = partner_entry->text();
     input.debit_lines = lines_to_save(true);
     input.credit_lines = lines_to_save(false);
 

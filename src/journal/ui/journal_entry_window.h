@@ -96,6 +96,7 @@ public:
     QLabel* label = nullptr;
     DatePickerField* date_entry = nullptr;
     QLineEdit* desc_entry = nullptr;
+    QLineEdit* partner_entry = nullptr; // 取引先, completed from the book's partners
     std::vector<std::unique_ptr<JournalEntryRow>> debit_rows;
     std::vector<std::unique_ptr<JournalEntryRow>> credit_rows;
     ScrollableFrame* debit_scroll_frame = nullptr;

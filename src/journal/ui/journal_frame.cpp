@@ -12,12 +12,14 @@
 #include "common/ui/theme.h"
 #include "journal/business_share.h"
 #include "journal/entry_templates.h"
+#include "journal/book_partners.h"
 #include "journal/journal_csv.h"
 #include "journal/journal_store.h"
 #include "journal/ui/history_list_dialog.h"
 #include "journal/ui/journal_entry_window.h"
 #include "journal/ui/templates_window.h"
 #include "journal/ui/year_close_dialog.h"
+#include "journal/ui/journal_search_bar.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -74,6 +76,13 @@ JournalFrame::JournalFrame(QWidget* parent, QString database_path, BookId book)
     history_button->setEnabled(has_book());
     connect(history_button, &QPushButton::clicked, this, &JournalFrame::open_history_list);
 
+    search_bar = new JournalSearchBar;
+    place(skeleton.top_grid(), search_bar, 1, 0, pad(0, 10, 0, 0), {}, 1, 4);
+    search_bar->setEnabled(has_book());
+    connect(search_bar, &JournalSearchBar::search_requested, this, &JournalFrame::run_search);
+    connect(search_bar, &JournalSearchBar::clear_requested, this, &JournalFrame::clear_search);
+    connect(search_bar, &JournalSearchBar::export_requested, this, &JournalFrame::export_search_to_csv);
+
     journal_list_frame = skeleton.add_scrollable_frame(1, QStringLiteral("仕訳リスト"));
     // Each entry row keeps 5 px around it.
     journal_list_frame->content_grid()->setContentsMargins(5, 5, 5, 5);
@@ -101,7 +110,17 @@ JournalFrame::JournalFrame(QWidget* parent, QString database_path, BookId book)
     connect(next_button, &QPushButton::clicked, this, &JournalFrame::next_page);
 
     accounts = load_accounts_from_db();
+    search_bar->set_accounts(accounts);
+    load_partners();
     refresh_journal_list();
+}
+
+void JournalFrame::load_partners()
+{
+    // The completions are a help only: without them the field takes any text, and a
+    // database that cannot be read says so through the journal list itself.
+    const Result<QStringList> partners = load_book_partners(db_path, book_id);
+    search_bar->set_partners(partners ? partners.value() : QStringList());
 }
 
 bool JournalFrame::has_book() const
@@ -123,7 +142,10 @@ void JournalFrame::refresh_journal_list()
         delete item;
     }
 
-    const JournalPage page = read_journal_page(db_path, book_id, current_page, items_per_page);
+    const JournalPage page =
+        search ? read_search_in_background() : read_journal_page(db_path, book_id, current_page, items_per_page);
+    if (search)
+        search_bar->show_count(page.entry_count);
     if (page.entry_count) {
         total_pages = page.total_pages;
         current_page = page.page;
@@ -138,12 +160,13 @@ void JournalFrame::refresh_journal_list()
     int row = 0;
     for (const JournalListEntry& entry : page.entries) {
         add_entry_row(row++, entry.id, entry.date, entry.description.value_or(QString()),
-                      journal_details_text(entry.debit_details, entry.credit_details));
+                      journal_details_text(entry.debit_details, entry.credit_details), entry.voucher_no,
+                      entry.partner.value_or(QString()));
     }
 }
 
 void JournalFrame::add_entry_row(int row, qint64 entry_id, const QString& date, const QString& description,
-                                 const QString& details)
+                                 const QString& details, qint64 voucher_no, const QString& partner)
 {
     // A page has up to fifty rows, so a row is kept to seven widgets: the gaps between its
     // parts are layout margins and label margins, not padding widgets.
@@ -180,6 +203,18 @@ void JournalFrame::add_entry_row(int row, qint64 entry_id, const QString& date, 
     details_label->setPalette(grey);
     grid->addWidget(details_label, 1, 1);
 
+    // The entry's 伝票番号 above its 取引先, after the texts the row already shows.
+    QLabel* voucher_label = plain_label(voucher_no > 0 ? QStringLiteral("No.%1").arg(voucher_no) : QString(), 14);
+    voucher_label->setObjectName(QStringLiteral("voucher_label"));
+    voucher_label->setContentsMargins(5, 0, 5, 0);
+    voucher_label->setFixedWidth(140);
+    grid->addWidget(voucher_label, 0, 2);
+    QLabel* partner_label = plain_label(partner, 14);
+    partner_label->setObjectName(QStringLiteral("partner_label"));
+    partner_label->setContentsMargins(5, 0, 5, 0);
+    partner_label->setFixedWidth(140);
+    grid->addWidget(partner_label, 1, 2);
+
     auto* buttons = new QHBoxLayout;
     buttons->setContentsMargins(5, 0, 0, 0);
     buttons->setSpacing(4);
@@ -204,7 +239,7 @@ void JournalFrame::add_entry_row(int row, qint64 entry_id, const QString& date, 
     theme::make_destructive(delete_button);
     buttons->addWidget(delete_button);
     connect(delete_button, &QPushButton::clicked, this, [this, entry_id] { delete_journal_entry(entry_id); });
-    grid->addLayout(buttons, 0, 2, 2, 1, Qt::AlignRight | Qt::AlignVCenter);
+    grid->addLayout(buttons, 0, 3, 2, 1, Qt::AlignRight | Qt::AlignVCenter);
 
     journal_list_frame->content_grid()->addWidget(frame, row, 0);
 }
@@ -271,7 +306,12 @@ void JournalFrame::open_journal_entry_window(std::optional<qint64> entry_id)
         return;
     }
     entry_window = new JournalEntryWindow(
-        this, db_path, accounts, book_id, [this] { refresh_journal_list(); }, entry_id);
+        this, db_path, accounts, book_id,
+        [this] {
+            refresh_journal_list();
+            load_partners();
+        },
+        entry_id);
     connect(entry_window, &JournalEntryWindow::book_vanished, this, &JournalFrame::book_vanished);
     entry_window->setWindowModality(Qt::ApplicationModal);
     entry_window->show();
@@ -376,6 +416,75 @@ void JournalFrame::export_to_csv()
     case JournalCsvOutcome::Kind::DatabaseError:
         dialogs().error(this, QStringLiteral("データベースエラー"),
                         QStringLiteral("仕訳帳のエクスポートに失敗しました: %1").arg(written.error));
+        break;
+    case JournalCsvOutcome::Kind::FileError:
+        dialogs().error(this, QStringLiteral("エクスポートエラー"),
+                        QStringLiteral("ファイルの書き込み中にエラーが発生しました: %1").arg(written.error));
+        break;
+    }
+}
+
+JournalPage JournalFrame::read_search_in_background()
+{
+    // A search that matches much of a large book takes a while to count: the window keeps
+    // painting, and the screen's buttons wait meanwhile.
+    QList<QWidget*> controls;
+    for (QPushButton* button : findChildren<QPushButton*>())
+        controls.append(button);
+    return run_in_background(
+        BackgroundTask{this, controls, QStringLiteral("検索"), QStringLiteral("仕訳を検索しています...")},
+        [db_path = db_path, book_id = book_id, criteria = *search, page = current_page, per_page = items_per_page] {
+            return read_search_page(db_path, book_id, criteria, page, per_page);
+        });
+}
+
+void JournalFrame::run_search()
+{
+    const JournalSearchParse parse = parse_journal_search(search_bar->input());
+    if (!parse.criteria) {
+        dialogs().warning(this, QStringLiteral("入力エラー"), parse.error);
+        return;
+    }
+    search = parse.criteria;
+    current_page = 1;
+    refresh_journal_list();
+    journal_list_frame->scroll_to_top();
+}
+
+void JournalFrame::clear_search()
+{
+    search_bar->clear_fields();
+    search.reset();
+    current_page = 1;
+    refresh_journal_list();
+    journal_list_frame->scroll_to_top();
+}
+
+void JournalFrame::export_search_to_csv()
+{
+    if (!search)
+        return;
+    const std::optional<QString> path = dialogs().save_file(nullptr, QStringLiteral("検索結果をCSVエクスポート"),
+                                                            QStringLiteral("csv"), csv_file_filters());
+    if (!path)
+        return;
+    QList<QWidget*> buttons;
+    for (QPushButton* button : findChildren<QPushButton*>())
+        buttons.append(button);
+    const JournalCsvOutcome written =
+        run_in_background(BackgroundTask{this, buttons, QStringLiteral("CSVエクスポート"),
+                                         QStringLiteral("検索結果をCSVファイルに書き出しています...")},
+                          [db_path = db_path, book_id = book_id, criteria = *search, target = *path] {
+                              return export_search_csv(db_path, book_id, criteria, target);
+                          });
+    switch (written.kind) {
+    case JournalCsvOutcome::Kind::Written:
+        dialogs().info(this, QStringLiteral("成功"),
+                       QStringLiteral("検索結果が正常にエクスポートされました:\n%1").arg(*path));
+        break;
+    case JournalCsvOutcome::Kind::DatabaseError:
+        dialogs().error(this, QStringLiteral("データベースエラー"),
+                        QStringLiteral("検索結果のエクスポートに失敗しました: %1").arg(written.error));
         break;
     case JournalCsvOutcome::Kind::FileError:
         dialogs().error(this, QStringLiteral("エクスポートエラー"),

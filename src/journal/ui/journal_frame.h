@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/types.h"
+#include "journal/journal_search.h"
 
 #include <QPointer>
 #include <QStringList>
@@ -10,6 +11,7 @@
 
 class JournalEntryWindow;
 struct EntryTemplate;
+class JournalSearchBar;
 class QLabel;
 class QPushButton;
 class ScrollableFrame;
@@ -46,6 +48,13 @@ public:
     // 年度の締め and the 訂正・削除の履歴 list of this book.
     void open_year_close();
     void open_history_list();
+    // Reads the search fields; on an input error warns ("入力エラー") and keeps the list
+    // as it was, otherwise lists the matching entries from their first page.
+    void run_search();
+    // Empties the search fields and lists the whole journal from its first page.
+    void clear_search();
+    // Writes the entries the current search finds to a CSV file.
+    void export_search_to_csv();
 
     // The application database this screen reads and writes.
     const QString db_path;
@@ -55,6 +64,8 @@ public:
     qint64 total_pages = 1;
     QStringList accounts;
     QPointer<JournalEntryWindow> entry_window;
+    // The search shown, or nothing while the whole journal is listed.
+    std::optional<JournalSearchCriteria> search;
 
     QPushButton* new_entry_button = nullptr;
     QPushButton* export_button = nullptr;
@@ -66,6 +77,7 @@ public:
     QLabel* page_label = nullptr;
     QPushButton* prev_button = nullptr;
     QPushButton* next_button = nullptr;
+    JournalSearchBar* search_bar = nullptr;
 
 signals:
     // A write of this screen or its editor found the book gone (the user has been told).
@@ -75,5 +87,9 @@ signals:
 private:
     bool has_book() const;
     void add_entry_row(int row, qint64 entry_id, const QString& date, const QString& description,
-                       const QString& details);
+                       const QString& details, qint64 voucher_no, const QString& partner);
+    // Offers the book's partners to the search field.
+    void load_partners();
+    // The current page of the search shown, read on a worker thread.
+    JournalPage read_search_in_background();
 };

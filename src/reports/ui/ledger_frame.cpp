@@ -76,8 +76,16 @@ GridCell ledger_cell(const LedgerData& data, int row, int column)
         if (line.type == u"credit")
             cell.text = space_signed(line.amount);
         break;
-    default:
+    case 4:
         cell.text = space_signed(line.balance);
+        break;
+    case 5:
+        if (line.voucher_no > 0)
+            cell.text = QString::number(line.voucher_no);
+        break;
+    default:
+        cell.text = line.partner.value_or(QString());
+        cell.alignment = Qt::AlignLeft | Qt::AlignVCenter;
         break;
     }
     return cell;
@@ -148,7 +156,8 @@ LedgerFrame::LedgerFrame(QWidget* parent, QString database_path, BookId book)
 
     result_frame = skeleton.add_scrollable_frame(2, QStringLiteral("取引履歴"));
     ledger_model = new GridTableModel({QStringLiteral("日付"), QStringLiteral("摘要"), QStringLiteral("借方"),
-                                       QStringLiteral("貸方"), QStringLiteral("残高")},
+                                       QStringLiteral("貸方"), QStringLiteral("残高"), QStringLiteral("伝票番号"),
+                                       QStringLiteral("取引先")},
                                       this);
     ledger_view = new GridTableView;
     ledger_view->setModel(ledger_model);
@@ -237,7 +246,7 @@ void LedgerFrame::show_ledger()
     auto shared = std::make_shared<const LedgerData>(std::move(*ledger));
     const int rows = int(shared->transactions.size()) + 1;
     ledger_model->reset(rows, [shared](int row, int column) { return ledger_cell(*shared, row, column); });
-    ledger_view->set_column_weights({2, 5, 2, 2, 2});
+    ledger_view->set_column_weights({2, 5, 2, 2, 2, 1, 2});
     ledger_view->scrollToTop();
     ledger_view->show();
 }

@@ -1,0 +1,21 @@
+#pragma once
+
+// Core-only: voucher numbers and partners in book files.
+
+#include "common/types.h"
+
+#include <SQLiteCpp/Database.h>
+
+#include <QtGlobal>
+
+// Writes the numbers, partners and the number counter of the book into the book file (as
+// book 1), after its entries have been written in id order.
+void export_entry_info_tables(SQLite::Database& file, SQLite::Database& app, const BookId& book_id);
+
+// Reads the file's numbers, partners and counter into the imported book `book_id`, after
+// its entries have been copied in id order; entries the file does not number (all of them
+// in a file without entry_info) get the next numbers in date-then-id order. Throws
+// BookFileRefusal for a number out of range or taken twice, a partner that is not text,
+// or an entry numbered twice, naming the table and the row.
+void import_entry_info_tables(SQLite::Database& file, SQLite::Database& app, qint64 book_id,
+                              const SQLite::Column& file_book_id);
