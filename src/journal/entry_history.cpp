@@ -1,6 +1,5 @@
 #include "journal/entry_history.h"
 
-
 #include "common/csv_writer.h"
 #include "journal/entry_history_db.h"
 #include "journal/entry_info.h"

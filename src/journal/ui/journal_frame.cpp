@@ -10,16 +10,16 @@
 #include "common/ui/screen_skeleton.h"
 #include "common/ui/scrollable_frame.h"
 #include "common/ui/theme.h"
+#include "journal/book_partners.h"
 #include "journal/business_share.h"
 #include "journal/entry_templates.h"
-#include "journal/book_partners.h"
 #include "journal/journal_csv.h"
 #include "journal/journal_store.h"
 #include "journal/ui/history_list_dialog.h"
 #include "journal/ui/journal_entry_window.h"
+#include "journal/ui/journal_search_bar.h"
 #include "journal/ui/templates_window.h"
 #include "journal/ui/year_close_dialog.h"
-#include "journal/ui/journal_search_bar.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -60,24 +60,32 @@ JournalFrame::JournalFrame(QWidget* parent, QString database_path, BookId book)
     place(skeleton.top_grid(), import_button, 0, 3, pad(10, 0), Qt::AlignRight | Qt::AlignVCenter);
     import_button->setEnabled(has_book());
     connect(import_button, &QPushButton::clicked, this, &JournalFrame::open_statement_import);
+    // The book's other tools sit on a row of their own below, so the heading row keeps to
+    // the width of the window.
+    auto* tools = new QWidget;
+    auto* tools_row = new QHBoxLayout(tools);
+    tools_row->setContentsMargins(0, 0, 0, 0);
+    tools_row->setSpacing(10);
+    tools_row->addStretch(1);
+    place(skeleton.top_grid(), tools, 1, 0, pad(0, 10, 0, 0), {}, 1, 4);
     templates_button = new QPushButton(QStringLiteral("テンプレート"));
     templates_button->setAccessibleName(templates_button->text());
-    place(skeleton.top_grid(), templates_button, 0, 4, pad(0, 0, 10, 0), Qt::AlignRight | Qt::AlignVCenter);
+    tools_row->addWidget(templates_button);
     templates_button->setEnabled(has_book());
     connect(templates_button, &QPushButton::clicked, this, &JournalFrame::open_templates_window);
     close_year_button = new QPushButton(QStringLiteral("年度の締め"));
     close_year_button->setAccessibleName(close_year_button->text());
-    place(skeleton.top_grid(), close_year_button, 0, 5, pad(0, 0, 10, 0), Qt::AlignRight | Qt::AlignVCenter);
+    tools_row->addWidget(close_year_button);
     close_year_button->setEnabled(has_book());
     connect(close_year_button, &QPushButton::clicked, this, &JournalFrame::open_year_close);
     history_button = new QPushButton(QStringLiteral("訂正・削除の履歴"));
     history_button->setAccessibleName(history_button->text());
-    place(skeleton.top_grid(), history_button, 0, 6, pad(0, 0), Qt::AlignRight | Qt::AlignVCenter);
+    tools_row->addWidget(history_button);
     history_button->setEnabled(has_book());
     connect(history_button, &QPushButton::clicked, this, &JournalFrame::open_history_list);
 
     search_bar = new JournalSearchBar;
-    place(skeleton.top_grid(), search_bar, 1, 0, pad(0, 10, 0, 0), {}, 1, 4);
+    place(skeleton.top_grid(), search_bar, 2, 0, pad(0, 10, 0, 0), {}, 1, 4);
     search_bar->setEnabled(has_book());
     connect(search_bar, &JournalSearchBar::search_requested, this, &JournalFrame::run_search);
     connect(search_bar, &JournalSearchBar::clear_requested, this, &JournalFrame::clear_search);
