@@ -250,6 +250,7 @@ struct LedgerLines::Windows {
     WindowQuery query;
     std::vector<LedgerMonth> months;
     qint64 size = 0;
+    qint64 opening = 0;
     std::optional<SQLite::Database> db;                          // opened at the first window
     std::deque<std::pair<qint64, std::vector<LedgerLine>>> held; // by window number, latest first
 
@@ -330,19 +331,34 @@ std::optional<LedgerError> LedgerLines::visit(const std::function<bool(const Led
         }
         return std::nullopt;
     }
+    // One pass over the account's lines in ledger order: cheaper for every line than the
+    // months one after the other, which read every entry of each month.
     try {
         SQLite::Database db = open_database(m_windows->db_path);
-        bool stopped = false;
-        const auto give = [&](const LedgerLine& line) {
-            stopped = !visit(line);
-            return !stopped;
-        };
-        for (const LedgerMonth& month : m_windows->months) {
-            if (auto failed = read_month(db, m_windows->query, month, 0, -1, give))
-                return failed;
-            if (stopped)
-                break;
+        const WindowQuery& query = m_windows->query;
+        SQLite::Statement period(db, PERIOD_SQL);
+        period.bind(1, query.account_id);
+        period.bind(2, query.start);
+        period.bind(3, query.end);
+        qint64 balance = m_windows->opening;
+        qint64 read = 0;
+        while (period.executeStep()) {
+            if (++read > m_windows->size)
+                return LedgerError{LedgerFailure::Database, LEDGER_CHANGED};
+            LedgerLine line;
+            line.entry_date = text_of(period.getColumn(0));
+            line.type = shared_type(text_of(period.getColumn(2)));
+            line.amount = period.getColumn(3).getInt64();
+            line.description =
+                ledger_full_description(optional_text(period.getColumn(1)), optional_text(period.getColumn(4)));
+            if (!add_to_balance(balance, line, query.debit_balance))
+                return LedgerError{LedgerFailure::Database, LEDGER_CHANGED};
+            line.balance = balance;
+            if (!visit(line))
+                return std::nullopt;
         }
+        if (read != m_windows->size)
+            return LedgerError{LedgerFailure::Database, LEDGER_CHANGED};
         return std::nullopt;
     } catch (const std::exception& error) {
         if (is_integer_overflow(error))
@@ -502,6 +518,7 @@ LedgerViewResult open_ledger(const QString& db_path, const BookId& book_id, cons
         if (!months)
             return held_view(db_path, book_id, account_label, start_date, end_date);
         windows->months = std::move(*months);
+        windows->opening = view.data.opening_balance;
         windows->size = windows->months.empty() ? 0 : windows->months.back().first + windows->months.back().lines;
 
         view.lines = std::make_shared<LedgerLines>(std::move(windows));

@@ -82,10 +82,10 @@ public:
     // nothing when the database failed or changed since the ledger was read.
     const LedgerLine* at(qint64 index);
 
-    // Gives every line in order to `visit`, reading a month at a time on its own connection
-    // (so it may run on another thread than at()'s caller) and stopping early when `visit`
-    // returns false. Fails as read_ledger_data does, or as Database with LEDGER_CHANGED when
-    // the lines no longer match the counts the ledger was read with.
+    // Gives every line in order to `visit`, streaming them from one pass over the account's
+    // lines on its own connection (so it may run on another thread than at()'s caller) and
+    // stopping early when `visit` returns false. Fails as read_ledger_data does, or as Database with LEDGER_CHANGED
+    // when the lines no longer match the counts the ledger was read with.
     std::optional<LedgerError> visit(const std::function<bool(const LedgerLine&)>& visit) const;
 
     // Whether the lines are read in windows rather than held.
