@@ -14,6 +14,8 @@
 #include <QComboBox>
 #include <QDir>
 
+#include <algorithm>
+
 namespace {
 
 const QString BUSIEST = QStringLiteral("101 - 現金");
@@ -36,6 +38,26 @@ void ledger_data(benchmark::State& state, qint64 entries, Period period)
             break;
         }
         state.counters["lines"] = double(result.data->transactions.size());
+    }
+}
+
+// The ledger opened for windows, and the first screen of lines read (40 rows), or a screen
+// deep in it (at `depth` of its lines).
+void ledger_window(benchmark::State& state, qint64 entries, Period period, double depth)
+{
+    const QString path = bench_database(entries);
+    for (auto _ : state) {
+        const LedgerViewResult result = open_ledger(path, 1, BUSIEST, period.start, period.end);
+        if (!result.view) {
+            state.SkipWithError(qPrintable(result.error));
+            break;
+        }
+        LedgerLines& lines = *result.view->lines;
+        const qint64 first = qint64(double(lines.size()) * depth);
+        for (qint64 i = first; i < std::min(lines.size(), first + 40); ++i)
+            benchmark::DoNotOptimize(lines.at(i));
+        state.counters["lines"] = double(lines.size());
+        state.counters["windowed"] = lines.windowed() ? 1 : 0;
     }
 }
 
@@ -88,8 +110,46 @@ void trial_balance_screen(benchmark::State& state, qint64 entries)
     }
 }
 
-// Writing the file of the busiest account over all dates (its data read beforehand).
+// What "CSVエクスポート" costs: the ledger opened, its lines read as they are written.
 void ledger_csv(benchmark::State& state, qint64 entries)
+{
+    const QString source = bench_database(entries);
+    const QString path = QDir(bench_scratch_dir()).filePath(QStringLiteral("ledger.csv"));
+    for (auto _ : state) {
+        const LedgerViewResult result = open_ledger(source, 1, BUSIEST, LEDGER_OPEN_START, LEDGER_OPEN_END);
+        if (!result.view) {
+            state.SkipWithError(qPrintable(result.error));
+            break;
+        }
+        const Status written = export_ledger_csv(path, *result.view);
+        if (!written) {
+            state.SkipWithError(qPrintable(written.error()));
+            break;
+        }
+    }
+}
+
+// The same file from every line read and held first (the way before windows), for the ratio.
+void ledger_csv_held(benchmark::State& state, qint64 entries)
+{
+    const QString source = bench_database(entries);
+    const QString path = QDir(bench_scratch_dir()).filePath(QStringLiteral("ledger.csv"));
+    for (auto _ : state) {
+        const LedgerResult result = read_ledger_data(source, 1, BUSIEST, LEDGER_OPEN_START, LEDGER_OPEN_END);
+        if (!result.data) {
+            state.SkipWithError(qPrintable(result.error));
+            break;
+        }
+        const Status written = export_ledger_csv(path, *result.data);
+        if (!written) {
+            state.SkipWithError(qPrintable(written.error()));
+            break;
+        }
+    }
+}
+
+// Writing the file of the busiest account over all dates (its data read beforehand).
+void ledger_csv_write_only(benchmark::State& state, qint64 entries)
 {
     const LedgerResult result =
         read_ledger_data(bench_database(entries), 1, BUSIEST, LEDGER_OPEN_START, LEDGER_OPEN_END);
@@ -118,7 +178,12 @@ const BenchRegistrar registrar([](qint64 entries) {
     add("ledger_screen/one_year", ledger_screen, entries, ONE_YEAR);
     add("trial_balance_data", trial_balance_data, entries);
     add("trial_balance_screen", trial_balance_screen, entries);
+    add("ledger_window/all_dates/first_screen", ledger_window, entries, ALL_DATES, 0.0);
+    add("ledger_window/all_dates/deep_screen", ledger_window, entries, ALL_DATES, 0.8);
+    add("ledger_window/one_year/first_screen", ledger_window, entries, ONE_YEAR, 0.0);
     add("ledger_csv/all_dates", ledger_csv, entries);
+    add("ledger_csv_held/all_dates", ledger_csv_held, entries);
+    add("ledger_csv_write_only/all_dates", ledger_csv_write_only, entries);
 });
 
 } // namespace

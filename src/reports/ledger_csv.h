@@ -11,6 +11,11 @@
 // the device's error text; rows written before a failure stay written.
 Status write_ledger_csv(QIODevice* device, const LedgerData& data);
 
+// The same rows for a ledger whose lines are read as they are written (in chunks, with
+// flat memory); fails with the device's error text, or the database's when reading fails.
+Status write_ledger_csv(QIODevice* device, const LedgerView& view);
+
 // Creates or replaces the file at `path` with the ledger, whole: on failure a file already
 // there stays as it was, and the error reads "{path}: {cause}".
 Status export_ledger_csv(const QString& path, const LedgerData& data);
+Status export_ledger_csv(const QString& path, const LedgerView& view);

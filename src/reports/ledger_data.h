@@ -5,6 +5,8 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -39,6 +41,15 @@ enum class LedgerFailure {
     Overflow,        // a balance or SQLite's sum left the 64-bit range
 };
 
+// A failure with its text (SQLite's message for Database).
+struct LedgerError {
+    LedgerFailure failure = LedgerFailure::Database;
+    QString error;
+};
+
+// The error text when the book changed under a ledger read in windows.
+inline const QString LEDGER_CHANGED = QStringLiteral("元帳の表示後に帳簿が変更されました。");
+
 struct LedgerResult {
     std::optional<LedgerData> data;
     LedgerFailure failure = LedgerFailure::Database;
@@ -54,3 +65,56 @@ LedgerResult read_ledger_data(const QString& db_path, const BookId& book_id, con
 // "{description} ({counterpart})"; an absent description counts as empty and is then left
 // out with its blank, an absent counterpart drops the parentheses.
 QString ledger_full_description(const std::optional<QString>& description, const std::optional<QString>& counterpart);
+
+// The lines of one ledger. Read a window of a few hundred lines at a time when the monthly
+// totals vouch for the figures (the balance before each month from the totals, the line
+// count from the totals), else held whole from the plain read. Not for use by two threads
+// at once.
+class LedgerLines {
+public:
+    // Lines held whole.
+    explicit LedgerLines(std::vector<LedgerLine> held);
+    ~LedgerLines();
+    LedgerLines(const LedgerLines&) = delete;
+    LedgerLines& operator=(const LedgerLines&) = delete;
+
+    qint64 size() const;
+
+    // The line at `index` (0-based, below size()), reading its window when it is not held;
+    // nothing when the database failed or changed since the ledger was read.
+    const LedgerLine* at(qint64 index);
+
+    // Gives every line in order to `visit`, streaming them from one pass over the account's
+    // lines on its own connection (so it may run on another thread than at()'s caller) and
+    // stopping early when `visit` returns false. Fails as read_ledger_data does, or as Database with LEDGER_CHANGED
+    // when the lines no longer match the counts the ledger was read with.
+    std::optional<LedgerError> visit(const std::function<bool(const LedgerLine&)>& visit) const;
+
+    // Whether the lines are read in windows rather than held.
+    bool windowed() const;
+
+    struct Windows;
+    explicit LedgerLines(std::unique_ptr<Windows> windows);
+
+private:
+    std::vector<LedgerLine> m_held;
+    std::unique_ptr<Windows> m_windows;
+};
+
+// A ledger whose lines are read as they are needed.
+struct LedgerView {
+    LedgerData data; // transactions left empty: `lines` gives them
+    std::shared_ptr<LedgerLines> lines;
+};
+
+struct LedgerViewResult {
+    std::optional<LedgerView> view;
+    LedgerFailure failure = LedgerFailure::Database;
+    QString error;
+};
+
+// The ledger that read_ledger_data gives, with the same figures, lines, order and failures,
+// its lines read in windows where the monthly totals can answer exactly (else read whole
+// through read_ledger_data).
+LedgerViewResult open_ledger(const QString& db_path, const BookId& book_id, const QString& account_label,
+                             const QString& start_date, const QString& end_date);

@@ -44,7 +44,7 @@ QFont date_font()
     return font;
 }
 
-GridCell ledger_cell(const LedgerData& data, int row, int column)
+GridCell ledger_cell(const LedgerData& data, LedgerLines& lines, int row, int column)
 {
     GridCell cell;
     cell.alignment = column < 2 ? Qt::AlignCenter : Qt::AlignRight | Qt::AlignVCenter;
@@ -57,10 +57,13 @@ GridCell ledger_cell(const LedgerData& data, int row, int column)
             cell.text = space_signed(data.opening_balance);
         return cell;
     }
-    const std::size_t index = std::size_t(row - 1);
-    const LedgerLine& line = data.transactions[index];
+    const qint64 index = row - 1;
     if (index % 2 == 1)
         cell.background = theme::table_stripe;
+    const LedgerLine* read = lines.at(index);
+    if (!read)
+        return cell; // the book changed or the database failed since "表示"
+    const LedgerLine& line = *read;
     switch (column) {
     case 0:
         cell.text = line.entry_date;
@@ -191,7 +194,7 @@ QStringList LedgerFrame::load_accounts_from_db()
     return labels.value();
 }
 
-std::optional<LedgerData> LedgerFrame::_get_ledger_data()
+std::optional<LedgerView> LedgerFrame::_get_ledger_data()
 {
     const QString account_text = account_combo->currentText();
     const auto start_date = period_bound(start_date_entry, LEDGER_OPEN_START);
@@ -205,16 +208,16 @@ std::optional<LedgerData> LedgerFrame::_get_ledger_data()
         return std::nullopt;
     }
 
-    LedgerResult result =
+    LedgerViewResult result =
         run_in_background(BackgroundTask{this,
                                          {show_button, export_csv_button},
                                          QStringLiteral("総勘定元帳"),
                                          QStringLiteral("総勘定元帳を作成しています...")},
                           [db_path = db_path, book_id = book_id, account_text, start = *start_date, end = *end_date] {
-                              return read_ledger_data(db_path, book_id, account_text, start, end);
+                              return open_ledger(db_path, book_id, account_text, start, end);
                           });
-    if (result.data)
-        return std::move(result.data);
+    if (result.view)
+        return std::move(result.view);
     switch (result.failure) {
     case LedgerFailure::AccountNotFound:
         dialogs().error(this, QStringLiteral("エラー"), QStringLiteral("勘定情報の取得に失敗しました。"));
@@ -239,13 +242,15 @@ void LedgerFrame::clear_result()
 void LedgerFrame::show_ledger()
 {
     clear_result();
-    std::optional<LedgerData> ledger = _get_ledger_data();
+    std::optional<LedgerView> ledger = _get_ledger_data();
     if (!ledger)
         return;
-    // The model computes each cell when the view paints it, so only the visible rows cost anything.
-    auto shared = std::make_shared<const LedgerData>(std::move(*ledger));
-    const int rows = int(shared->transactions.size()) + 1;
-    ledger_model->reset(rows, [shared](int row, int column) { return ledger_cell(*shared, row, column); });
+    // The model computes each cell when the view paints it, and the lines are read a window
+    // at a time around the rows asked for, so only the visible rows cost anything.
+    auto shared = std::make_shared<const LedgerView>(std::move(*ledger));
+    const int rows = int(shared->lines->size()) + 1;
+    ledger_model->reset(
+        rows, [shared](int row, int column) { return ledger_cell(shared->data, *shared->lines, row, column); });
     ledger_view->set_column_weights({2, 5, 2, 2, 2, 1, 2});
     ledger_view->scrollToTop();
     ledger_view->show();
@@ -253,11 +258,11 @@ void LedgerFrame::show_ledger()
 
 void LedgerFrame::export_to_csv()
 {
-    const std::optional<LedgerData> ledger = _get_ledger_data();
+    const std::optional<LedgerView> ledger = _get_ledger_data();
     if (!ledger)
         return;
     const auto path =
-        dialogs().save_file(nullptr, ledger->account_name + QStringLiteral(" 総勘定元帳をCSVエクスポート"),
+        dialogs().save_file(nullptr, ledger->data.account_name + QStringLiteral(" 総勘定元帳をCSVエクスポート"),
                             QStringLiteral("csv"), csv_file_filters());
     if (!path)
         return;
@@ -266,8 +271,9 @@ void LedgerFrame::export_to_csv()
                                          {show_button, export_csv_button},
                                          QStringLiteral("CSVエクスポート"),
                                          QStringLiteral("CSVファイルを書き出しています...")},
-                          // The worker reads the ledger where it lies: this handler waits until it is done.
-                          [&data = *ledger, target = *path] { return export_ledger_csv(target, data); });
+                          // The worker reads the ledger's lines on its own connection while it
+                          // writes them: this handler waits until it is done.
+                          [&view = *ledger, target = *path] { return export_ledger_csv(target, view); });
     if (!written) {
         dialogs().error(this, QStringLiteral("エクスポートエラー"),
                         QStringLiteral("ファイルの書き込み中にエラーが発生しました: ") + written.error());

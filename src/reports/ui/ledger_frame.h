@@ -33,7 +33,7 @@ public:
     void export_to_csv();
 
     // The ledger for the inputs as they stand, or nothing after telling the user why.
-    std::optional<LedgerData> _get_ledger_data();
+    std::optional<LedgerView> _get_ledger_data();
 
     // The application database this screen reads and writes.
     const QString db_path;
