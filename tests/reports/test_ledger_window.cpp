@@ -1,6 +1,7 @@
 // The ledger read in windows against the plain read of every line: same lines, balances,
 // order, failures and CSV bytes, at window, month and year edges.
 
+#include "journal/entry_info.h"
 #include "reports/ledger_csv.h"
 #include "reports/ledger_data.h"
 #include "storage/app_paths.h"
@@ -21,10 +22,12 @@ const qint64 MIN = std::numeric_limits<qint64>::min();
 
 QString line_text(const LedgerLine& line)
 {
-    return QStringLiteral("%1|%2|%3|%4|%5")
+    return QStringLiteral("%1|%2|%3|%4|%5|%6|%7")
         .arg(line.entry_date, line.description, line.type)
         .arg(line.amount)
-        .arg(line.balance);
+        .arg(line.balance)
+        .arg(line.voucher_no)
+        .arg(line.partner.value_or(QStringLiteral("-")));
 }
 
 QString head_text(const LedgerData& data)
@@ -142,6 +145,9 @@ private slots:
                 if (odd_lines && random.bounded(50) == 0)
                     add_line(entry_id, book.account_id(101), "memo", value);
             }
+            // Voucher numbers for every entry and a 取引先 on some, which each row carries.
+            number_unnumbered_entries(db);
+            db.exec("UPDATE entry_info SET partner = 'JA' || (voucher_no % 3) WHERE voucher_no % 4 = 0");
             transaction.commit();
         }
         book.check_month_totals();
