@@ -4,9 +4,9 @@
 #include "bookfile/book_file_reading.h"
 #include "bookfile/book_file_values.h"
 #include "bookfile/book_file_versions.h"
-#include "journal/template_book_file.h"
 #include "journal/entry_history_book_file.h"
 #include "journal/entry_info_book_file.h"
+#include "journal/template_book_file.h"
 #include "statements/statement_book_file.h"
 #include "storage/book_setup.h"
 #include "storage/connection.h"
@@ -30,9 +30,10 @@ constexpr const char* read_tables[] = {"books",           "accounts",
                                        "statement_lines", "statement_deductions",
                                        "entry_templates", "entry_template_lines",
                                        "business_shares", "import_rules",
-                                       "import_mappings", "entry_versions", "year_locks", "year_lock_events",
-                                       "fixed_assets", "growing_costs",
-                                       "entry_info", "voucher_counters"};
+                                       "import_mappings", "entry_versions",
+                                       "year_locks",      "year_lock_events",
+                                       "fixed_assets",    "growing_costs",
+                                       "entry_info",      "voucher_counters"};
 
 QString id_text(const SQLite::Column& id)
 {

@@ -54,9 +54,8 @@ void from_version_6(const ImportedBook&)
 // n + 1. A new layout adds its step here, and the copy reads what the new layout adds
 // only from files that have it.
 using UpgradeStep = void (*)(const ImportedBook&);
-constexpr std::array<UpgradeStep, SCHEMA_VERSION> upgrade_steps = {from_version_0, from_version_1, from_version_2,
-                                                                   from_version_3, from_version_4, from_version_5,
-                                                                   from_version_6};
+constexpr std::array<UpgradeStep, SCHEMA_VERSION> upgrade_steps = {
+    from_version_0, from_version_1, from_version_2, from_version_3, from_version_4, from_version_5, from_version_6};
 
 } // namespace
 

@@ -1,9 +1,9 @@
 #include "storage/migration.h"
 
 #include "assets/asset_schema.h"
-#include "journal/template_tables.h"
 #include "journal/entry_history_db.h"
 #include "journal/entry_info.h"
+#include "journal/template_tables.h"
 #include "statements/statement_schema.h"
 
 #include "storage/connection.h"
@@ -71,13 +71,8 @@ void add_entry_info(SQLite::Database& db)
 // migration_steps[v] takes a database from version v to v + 1. A new version adds its
 // step here together with raising SCHEMA_VERSION.
 constexpr MigrationStep migration_steps[] = {
-    add_indexes,
-    add_month_totals,
-    add_statement_tables,
-    add_template_tables,
-    add_entry_history,
-    add_asset_tables,
-    add_entry_info,
+    add_indexes,       add_month_totals, add_statement_tables, add_template_tables,
+    add_entry_history, add_asset_tables, add_entry_info,
 };
 static_assert(std::size(migration_steps) == SCHEMA_VERSION, "one migration step per schema version");
 

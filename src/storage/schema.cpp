@@ -1,9 +1,9 @@
 #include "storage/schema.h"
 
-#include "journal/template_tables.h"
-#include "journal/entry_history_db.h"
 #include "assets/asset_schema.h"
+#include "journal/entry_history_db.h"
 #include "journal/entry_info.h"
+#include "journal/template_tables.h"
 #include "statements/statement_schema.h"
 #include "storage/month_totals.h"
 

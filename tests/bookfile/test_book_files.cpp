@@ -220,8 +220,8 @@ private slots:
         QCOMPARE(fake.calls.at(1).owner, nullptr);
         QCOMPARE(database_snapshot(db), before);
 
-        // Exactly the four tables, the statement, template, history and register tables, the book as id 1, everything numbered
-        // from 1.
+        // Exactly the four tables, the statement, template, history and register tables, the book as id 1, everything
+        // numbered from 1.
         QCOMPARE(joined(query_rows(target, QStringLiteral("SELECT name FROM sqlite_schema WHERE type = 'table' "
                                                           "AND name <> 'sqlite_sequence' ORDER BY rowid"))),
                  QStringList({"books", "accounts", "journal_entries", "journal_details", "statement_lines",

@@ -135,8 +135,14 @@ private slots:
         QCOMPARE(console.lines(), QStringList{update_line_start + copy});
 
         QCOMPARE(user_version(folder.database()), QString::number(SCHEMA_VERSION));
-        QCOMPARE(index_names(folder.database()),
-                 (QStringList{"idx_depreciation_entries_entry", "idx_depreciation_postings_entry", "idx_entry_info_partner", "idx_entry_template_lines_account", "idx_entry_template_lines_template", "idx_entry_versions_book_time", "idx_entry_versions_entry", "idx_fixed_assets_account", "idx_fixed_assets_book", "idx_growing_costs_book_year", "idx_import_rules_account", "idx_journal_details_account_id", "idx_journal_details_amount", "idx_journal_details_entry_id", "idx_journal_entries_book_date", "idx_year_lock_events_book_time"}));
+        QCOMPARE(
+            index_names(folder.database()),
+            (QStringList{"idx_depreciation_entries_entry", "idx_depreciation_postings_entry", "idx_entry_info_partner",
+                         "idx_entry_template_lines_account", "idx_entry_template_lines_template",
+                         "idx_entry_versions_book_time", "idx_entry_versions_entry", "idx_fixed_assets_account",
+                         "idx_fixed_assets_book", "idx_growing_costs_book_year", "idx_import_rules_account",
+                         "idx_journal_details_account_id", "idx_journal_details_amount", "idx_journal_details_entry_id",
+                         "idx_journal_entries_book_date", "idx_year_lock_events_book_time"}));
         QCOMPARE(content(folder.database()), before);
 
         // The copy is the database as it was: old version, same rows, no indexes.

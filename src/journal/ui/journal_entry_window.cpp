@@ -12,14 +12,14 @@
 #include "common/ui/layout.h"
 #include "common/ui/scrollable_frame.h"
 #include "common/ui/theme.h"
-#include "journal/entry_templates.h"
 #include "journal/book_partners.h"
+#include "journal/entry_templates.h"
 #include "journal/journal_store.h"
 
 #include <QApplication>
 #include <QComboBox>
-#include <QDate>
 #include <QCompleter>
+#include <QDate>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>

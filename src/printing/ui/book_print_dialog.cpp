@@ -4,8 +4,8 @@
 #include "common/ui/background_task.h"
 #include "common/ui/date_picker_field.h"
 #include "common/ui/dialogs.h"
-#include "printing/book_print_rows.h"
 #include "common/ui/pdf_font.h"
+#include "printing/book_print_rows.h"
 
 #include <QComboBox>
 #include <QDate>

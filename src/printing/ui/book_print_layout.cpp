@@ -1,8 +1,8 @@
 #include "printing/ui/book_print_layout.h"
 
 #include "common/amount_format.h"
-#include "printing/book_print_rows.h"
 #include "common/ui/pdf_font.h"
+#include "printing/book_print_rows.h"
 
 #include <QDate>
 #include <QDir>
