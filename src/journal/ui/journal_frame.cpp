@@ -215,12 +215,18 @@ void JournalFrame::add_entry_row(int row, qint64 entry_id, const QString& date, 
     QLabel* voucher_label = plain_label(voucher_no > 0 ? QStringLiteral("No.%1").arg(voucher_no) : QString(), 14);
     voucher_label->setObjectName(QStringLiteral("voucher_label"));
     voucher_label->setContentsMargins(5, 0, 5, 0);
-    voucher_label->setFixedWidth(140);
+    voucher_label->setFixedWidth(100);
     grid->addWidget(voucher_label, 0, 2);
     QLabel* partner_label = plain_label(partner, 14);
     partner_label->setObjectName(QStringLiteral("partner_label"));
     partner_label->setContentsMargins(5, 0, 5, 0);
-    partner_label->setFixedWidth(140);
+    partner_label->setFixedWidth(100);
+    // A long name is shortened to the column, whole in its tooltip.
+    const QString shown_partner = partner_label->fontMetrics().elidedText(partner, Qt::ElideRight, 100 - 10);
+    if (shown_partner != partner) {
+        partner_label->setText(shown_partner);
+        partner_label->setToolTip(partner);
+    }
     grid->addWidget(partner_label, 1, 2);
 
     auto* buttons = new QHBoxLayout;
