@@ -1,3 +1,4 @@
+#include "assets/depreciation.h"
 #include "assets/depreciation_page.h"
 #include "assets/ui/asset_dialog.h"
 #include "assets/ui/assets_frame.h"
@@ -13,6 +14,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPdfWriter>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -188,6 +191,36 @@ private slots:
         buffer.open(QIODevice::WriteOnly);
         QPdfWriter writer(&buffer);
         QVERIFY(paint_depreciation(&writer, year, QStringLiteral("帳簿")));
+    }
+
+    // The PDF's text, read back, holds the rows' figures and the 計 as the screen shows them.
+    void pdf_reads_back_with_the_figures()
+    {
+        std::vector<AssetFigures> assets(2);
+        assets[0].id = 1;
+        assets[0].name = QStringLiteral("コンバイン");
+        assets[0].acquired = QStringLiteral("2024-10-15");
+        assets[0].cost = 4'800'000;
+        assets[0].useful_life = 7;
+        assets[0].business_share = 80;
+        assets[1].id = 2;
+        assets[1].name = QStringLiteral("軽トラ");
+        assets[1].acquired = QStringLiteral("2025-02-03");
+        assets[1].cost = 1'200'000;
+        assets[1].useful_life = 4;
+        const DepreciationYear year = depreciation_year(assets, 2025);
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("page3.pdf"));
+        QVERIFY(save_depreciation_pdf(path, year, QStringLiteral("農業メイン帳簿")).ok());
+        QProcess process;
+        process.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+        QVERIFY(process.waitForFinished(60000) && process.exitCode() == 0);
+        const QString text = QString::fromUtf8(process.readAllStandardOutput());
+        for (const QString& expected :
+             {QStringLiteral("減価償却費の計算"), QStringLiteral("農業メイン帳簿"), QStringLiteral("コンバイン"),
+              QStringLiteral("軽トラ"), QStringLiteral("686,400"), QStringLiteral("549,120"), QStringLiteral("275,000"),
+              QStringLiteral("961,400"), QStringLiteral("824,120")})
+            QVERIFY2(text.contains(expected), qPrintable(expected + QStringLiteral(" in:\n") + text));
     }
 
     void csv_of_the_page()

@@ -25,7 +25,9 @@ void paint_row(PdfPage& page, double y, double height, const QStringList& cells,
                                         : numeric           ? Qt::AlignRight
                                         : i == 0 || i == 15 ? Qt::AlignLeft
                                                             : Qt::AlignCenter;
-        page.text(x + 0.8, y, widths[i] - 1.6, height, cells.value(int(i)), alignment, points, bold);
+        // The headings are long for their columns: they wrap within the taller heading row.
+        page.text(x + 0.8, y, widths[i] - 1.6, height, cells.value(int(i)), alignment, points, bold,
+                  bold && points < 7);
         if (i > 0)
             page.line(x, y, x, y + height);
         x += widths[i];

@@ -20,14 +20,16 @@ public:
 
     double mm(double value) const { return value * m_unit; }
 
+    // `wrap`: the text breaks into lines within the width instead of running past it.
     void text(double x, double y, double width, double height, const QString& text, Qt::Alignment alignment,
-              double points = 9, bool bold = false)
+              double points = 9, bool bold = false, bool wrap = false)
     {
         QFont font(m_family);
         font.setPointSizeF(points);
         font.setBold(bold);
         m_painter.setFont(font);
-        m_painter.drawText(QRectF(mm(x), mm(y), mm(width), mm(height)), int(alignment | Qt::AlignVCenter), text);
+        m_painter.drawText(QRectF(mm(x), mm(y), mm(width), mm(height)),
+                           int(alignment | Qt::AlignVCenter) | (wrap ? int(Qt::TextWordWrap) : 0), text);
     }
 
     void line(double x1, double y1, double x2, double y2)
