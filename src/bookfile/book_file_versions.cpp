@@ -50,12 +50,19 @@ void from_version_6(const ImportedBook&)
 {
 }
 
+// 7 -> 8: the templates' partner. A file without the column has templates without a
+// partner, which the copy reads only from files that have it.
+void from_version_7(const ImportedBook&)
+{
+}
+
 // One step per version: the step at index n turns a book of layout n into one of layout
 // n + 1. A new layout adds its step here, and the copy reads what the new layout adds
 // only from files that have it.
 using UpgradeStep = void (*)(const ImportedBook&);
-constexpr std::array<UpgradeStep, SCHEMA_VERSION> upgrade_steps = {
-    from_version_0, from_version_1, from_version_2, from_version_3, from_version_4, from_version_5, from_version_6};
+constexpr std::array<UpgradeStep, SCHEMA_VERSION> upgrade_steps = {from_version_0, from_version_1, from_version_2,
+                                                                   from_version_3, from_version_4, from_version_5,
+                                                                   from_version_6, from_version_7};
 
 } // namespace
 

@@ -4,6 +4,7 @@
 #include "common/book_queries.h"
 #include "common/category.h"
 #include "common/integer_text.h"
+#include "journal/entry_info.h"
 #include "reports/month_sums.h"
 #include "storage/connection.h"
 #include "storage/month_totals.h"
@@ -92,10 +93,67 @@ CashbookResult failed(CashbookFailure failure, QString error = {})
     return result;
 }
 
+// The share of a line's account below 100 %, or 0.
+int share_of(const Line& line, const ShareTable& shares)
+{
+    if (!line.code)
+        return 0;
+    const int percent = shares.percent_by_code.value(*line.code, 0);
+    return percent < 100 ? percent : 0;
+}
+
+// Whether the three lines are one on the money account and, on the other side, one on an
+// account with a share and one on 事業主貸 adding up to it; sets `counter` to the shared line.
+bool is_split(const QList<Line>& lines, qint64 money_id, const ShareTable& shares, const Line** money,
+              const Line** counter)
+{
+    if (lines.size() != 3 || shares.personal_label.isEmpty())
+        return false;
+    const IntegerText personal_code = account_label_code(shares.personal_label);
+    const Line* found_money = nullptr;
+    const Line* shared = nullptr;
+    const Line* personal = nullptr;
+    for (const Line& line : lines) {
+        if (!line.integer || line.amount <= 0 || (line.type != DEBIT && line.type != CREDIT))
+            return false;
+        if (line.account_id == money_id) {
+            if (found_money)
+                return false;
+            found_money = &line;
+        } else if (line.code && personal_code.is_number() && *line.code == personal_code.value) {
+            if (personal)
+                return false;
+            personal = &line;
+        } else if (share_of(line, shares) > 0) {
+            if (shared)
+                return false;
+            shared = &line;
+        } else {
+            return false;
+        }
+    }
+    if (!found_money || !shared || !personal || shared->type != personal->type || shared->type == found_money->type)
+        return false;
+    qint64 sum = 0;
+    if (qAddOverflow(shared->amount, personal->amount, &sum) || sum != found_money->amount)
+        return false;
+    *money = found_money;
+    *counter = shared;
+    return true;
+}
+
 // Fills the row's counter account, receipt and payment from the entry's lines; false when
 // the net effect leaves the 64-bit range.
-bool classify(CashbookRow& row, const QList<Line>& lines, qint64 money_id, bool debit_balance)
+bool classify(CashbookRow& row, const QList<Line>& lines, qint64 money_id, bool debit_balance, const ShareTable& shares)
 {
+    const Line* split_money = nullptr;
+    const Line* split_counter = nullptr;
+    if (is_split(lines, money_id, shares, &split_money, &split_counter)) {
+        row.counter_account = account_label(*split_counter->code, split_counter->name);
+        const bool grows = (split_money->type == DEBIT) == debit_balance;
+        (grows ? row.receipt : row.payment) = split_money->amount;
+        return true;
+    }
     if (lines.size() == 2) {
         const Line& first = lines.at(0);
         const Line& second = lines.at(1);
@@ -180,6 +238,9 @@ CashbookResult read_cashbook_window(const QString& db_path, const BookId& book_i
     const IntegerText code = account_label_code(account_label_text);
     if (!code.is_number() || !book_id)
         return failed(CashbookFailure::AccountNotFound);
+    const Result<ShareTable> shares = load_share_table(db_path, book_id);
+    if (!shares)
+        return failed(CashbookFailure::Database, shares.error());
     try {
         SQLite::Database db = open_database(db_path);
         SQLite::Statement account(db, "SELECT id, name, category FROM accounts WHERE book_id = ? AND code = ?");
@@ -243,8 +304,8 @@ CashbookResult read_cashbook_window(const QString& db_path, const BookId& book_i
         QList<Line> lines;
         CashbookRow row;
         const auto finish_row = [&]() {
-            if (!classify(row, lines, account_id, debit_balance) || qAddOverflow(balance, row.receipt, &balance)
-                || qSubOverflow(balance, row.payment, &balance))
+            if (!classify(row, lines, account_id, debit_balance, shares.value())
+                || qAddOverflow(balance, row.receipt, &balance) || qSubOverflow(balance, row.payment, &balance))
                 return false;
             row.balance = balance;
             window.rows.push_back(std::move(row));
@@ -266,6 +327,15 @@ CashbookResult read_cashbook_window(const QString& db_path, const BookId& book_i
         if (!lines.isEmpty() && !finish_row())
             return failed(CashbookFailure::Overflow);
 
+        // The partners, read after the rows as the journal list reads them.
+        QList<qint64> ids;
+        ids.reserve(qsizetype(window.rows.size()));
+        for (const CashbookRow& row_read : window.rows)
+            ids.append(row_read.entry_id);
+        const QHash<qint64, EntryInfo> info = read_entry_info(db, ids);
+        for (CashbookRow& row_read : window.rows)
+            row_read.partner = info.value(row_read.entry_id).partner.value_or(QString());
+
         CashbookResult result;
         result.window = std::move(window);
         return result;
@@ -277,7 +347,7 @@ CashbookResult read_cashbook_window(const QString& db_path, const BookId& book_i
 }
 
 CashbookEntryBuild cashbook_entry_input(const BookId& book_id, const QString& money_account_label,
-                                        const CashbookRowInput& row)
+                                        const CashbookRowInput& row, const ShareTable& shares)
 {
     const auto refuse = [&row](const QString& field, const QString& reason) {
         return CashbookEntryBuild{std::nullopt, QStringLiteral("%1の%2: %3").arg(row.row_name, field, reason)};
@@ -309,17 +379,39 @@ CashbookEntryBuild cashbook_entry_input(const BookId& book_id, const QString& mo
     entry.book_id = book_id;
     entry.date = row.date;
     entry.description = row.description;
+    entry.partner = row.partner;
     const JournalLineInput money{money_account_label, QString::number(amount.value)};
     const JournalLineInput counter{row.counter_account, QString::number(amount.value)};
-    entry.debit_lines = {has_receipt ? money : counter};
-    entry.credit_lines = {has_receipt ? counter : money};
+    const QList<JournalLineInput> counter_lines = split_lines_by_share({counter}, shares);
+    entry.debit_lines = has_receipt ? QList<JournalLineInput>{money} : counter_lines;
+    entry.credit_lines = has_receipt ? counter_lines : QList<JournalLineInput>{money};
     return {entry, QString()};
+}
+
+std::optional<CashbookShare> cashbook_share(const ShareTable& shares, const QString& counter_account,
+                                            const QString& amount_text)
+{
+    const IntegerText code = account_label_code(counter_account);
+    const IntegerText amount = cashbook_amount(amount_text);
+    if (shares.personal_label.isEmpty() || !code.is_number() || !amount.is_number() || amount.value <= 0)
+        return std::nullopt;
+    const int percent = shares.percent_by_code.value(code.value, 100);
+    if (percent >= 100)
+        return std::nullopt;
+    return CashbookShare{percent, amount.value, split_by_share(amount.value, percent)};
 }
 
 JournalSaveOutcome save_cashbook_row(const QString& db_path, const BookId& book_id, const QString& money_account_label,
                                      const CashbookRowInput& row)
 {
-    const CashbookEntryBuild built = cashbook_entry_input(book_id, money_account_label, row);
+    const Result<ShareTable> shares = load_share_table(db_path, book_id);
+    if (!shares) {
+        JournalSaveOutcome result;
+        result.kind = JournalSaveOutcome::Kind::DatabaseError;
+        result.message = shares.error();
+        return result;
+    }
+    const CashbookEntryBuild built = cashbook_entry_input(book_id, money_account_label, row, shares.value());
     if (!built.entry)
         return invalid(built.message);
     const qint64 money_code = account_label_code(money_account_label).value;
@@ -347,7 +439,8 @@ JournalSaveOutcome save_cashbook_row(const QString& db_path, const BookId& book_
             while (lines.executeStep())
                 entry_lines.append(line_of(lines, 0));
             CashbookRow shape;
-            if (!money.executeStep() || !classify(shape, entry_lines, money.getColumn(0).getInt64(), true)
+            if (!money.executeStep()
+                || !classify(shape, entry_lines, money.getColumn(0).getInt64(), true, shares.value())
                 || shape.compound) {
                 return invalid(row.row_name
                                + QStringLiteral("は出納帳で編集できる仕訳ではありません。仕訳帳で編集してください。"));

@@ -2,6 +2,7 @@
 
 #include "common/result.h"
 #include "common/types.h"
+#include "journal/business_share.h"
 #include "journal/journal_store.h"
 
 #include <QList>
@@ -12,7 +13,7 @@
 #include <vector>
 
 // The cash book (出納帳): the entries of one money account (an asset account) as rows of
-// date, description, counter account, receipt and payment, with the account's running
+// date, description, partner (取引先), counter account, receipt and payment, with the account's running
 // balance. Reads go through the monthly totals so that the newest rows of an account with
 // hundreds of thousands of lines open at once; writes go through save_journal_entry.
 
@@ -28,9 +29,13 @@ struct CashbookRow {
     qint64 entry_id = 0;
     QString date;
     QString description;
+    QString partner; // 取引先; empty when the entry has none
     // A simple entry has exactly two lines, one on the money account and one on another
-    // account of the book, on opposite sides, with the same positive integer amount. Every
-    // other entry is compound: shown with its net effect on the account, never edited here.
+    // account of the book, on opposite sides, with the same positive integer amount; or it
+    // is split by 按分: one line on the money account and, on the other side, one on an
+    // account with a business share below 100 % and one on 事業主貸, the two adding up to the
+    // money line (shown with the shared account as the counter account). Every other entry
+    // is compound: shown with its net effect on the account, never edited here.
     bool compound = false;
     QString counter_account; // the other line's label; CASHBOOK_COMPOUND for a compound row
     qint64 receipt = 0;      // 入金: what the entry adds to the account (0 when it takes)
@@ -76,6 +81,7 @@ struct CashbookRowInput {
     QString counter_account;
     QString receipt;
     QString payment;
+    QString partner; // 取引先, optional; saved with the entry
 };
 
 // The entry a row stands for: the money account on the debit side for a receipt, on the
@@ -86,11 +92,25 @@ struct CashbookEntryBuild {
     std::optional<JournalEntryInput> entry;
     QString message;
 };
+// With `shares`, a counter account with a business share below 100 % is split by
+// split_lines_by_share: the business part on the account, the rest on 事業主貸.
 CashbookEntryBuild cashbook_entry_input(const BookId& book_id, const QString& money_account_label,
-                                        const CashbookRowInput& row);
+                                        const CashbookRowInput& row, const ShareTable& shares = {});
 
-// Checks the row (cashbook_entry_input), then that the counter account exists in the book
-// and differs from the money account, then saves the entry with save_journal_entry. An edit
+// How a row's amount is split by 按分 before saving: absent unless `counter_account` has a
+// business share below 100 %, the book has 事業主貸 and `amount` (入金 or 出金 as typed) is a
+// positive integer.
+struct CashbookShare {
+    int percent = 0;
+    qint64 amount = 0;
+    ShareSplit split;
+};
+std::optional<CashbookShare> cashbook_share(const ShareTable& shares, const QString& counter_account,
+                                            const QString& amount);
+
+// Checks the row (cashbook_entry_input, split by the book's shares), then that the counter
+// account exists in the book and differs from the money account, then saves the entry with
+// save_journal_entry. An edit
 // refuses an entry that is no longer a simple entry of the money account. Nothing is stored
 // unless the outcome is Saved; messages name the row and the field.
 JournalSaveOutcome save_cashbook_row(const QString& db_path, const BookId& book_id, const QString& money_account_label,

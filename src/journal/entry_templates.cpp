@@ -2,6 +2,7 @@
 
 #include "common/account_label.h"
 #include "common/integer_text.h"
+#include "journal/entry_info.h"
 #include "storage/connection.h"
 
 #include <map>
@@ -43,7 +44,7 @@ Result<QList<EntryTemplate>> load_entry_templates(const QString& db_path, const 
     try {
         SQLite::Database db = open_database(db_path);
         SQLite::Statement query(db, "SELECT t.id, t.name, t.description, l.type, a.code, a.name, l.amount, "
-                                    "l.id IS NOT NULL FROM entry_templates t "
+                                    "l.id IS NOT NULL, t.partner FROM entry_templates t "
                                     "LEFT JOIN entry_template_lines l ON l.template_id = t.id "
                                     "LEFT JOIN accounts a ON a.id = l.account_id "
                                     "WHERE t.book_id = ? ORDER BY t.name, t.id, l.id");
@@ -52,7 +53,8 @@ Result<QList<EntryTemplate>> load_entry_templates(const QString& db_path, const 
         while (query.executeStep()) {
             const qint64 id = query.getColumn(0).getInt64();
             if (templates.isEmpty() || templates.last().id != id)
-                templates.append({id, text_of(query.getColumn(1)), text_of(query.getColumn(2)), {}});
+                templates.append(
+                    {id, text_of(query.getColumn(1)), text_of(query.getColumn(2)), {}, text_of(query.getColumn(8))});
             if (query.getColumn(7).getInt() == 0 || query.getColumn(4).isNull())
                 continue;
             EntryTemplateLine line{text_of(query.getColumn(3)), query.getColumn(4).getInt64(),
@@ -115,10 +117,15 @@ Result<qint64> save_entry_template(const QString& db_path, const BookId& book_id
         if (lines.isEmpty())
             return Saved::fail(QStringLiteral("勘定科目のある行がありません。"));
 
-        SQLite::Statement add(db, "INSERT INTO entry_templates (book_id, name, description) VALUES (?, ?, ?)");
+        SQLite::Statement add(db,
+                              "INSERT INTO entry_templates (book_id, name, description, partner) VALUES (?, ?, ?, ?)");
         bind_book(add, 1, book_id);
         add.bind(2, utf8(name));
         add.bind(3, utf8(input.description));
+        if (const std::optional<QString> partner = stored_partner(input.partner))
+            add.bind(4, utf8(*partner));
+        else
+            add.bind(4);
         add.exec();
         const qint64 template_id = db.getLastInsertRowid();
         SQLite::Statement add_line(

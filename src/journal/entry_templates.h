@@ -25,6 +25,7 @@ struct EntryTemplate {
     QString name;
     QString description;
     QList<EntryTemplateLine> lines; // in line order
+    QString partner;                // 取引先; empty when none
 };
 
 // The book's templates ordered by name, each with its lines. Fails with SQLite's message.
@@ -34,6 +35,7 @@ Result<QList<EntryTemplate>> load_entry_templates(const QString& db_path, const 
 struct EntryTemplateInput {
     QString name;
     QString description;
+    QString partner; // 取引先, optional; kept trimmed, blank: none
     QList<JournalLineInput> debit_lines;
     QList<JournalLineInput> credit_lines;
     bool keep_amounts = true; // false: every amount is left blank

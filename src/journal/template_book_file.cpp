@@ -1,11 +1,15 @@
 #include "journal/template_book_file.h"
 
 #include "bookfile/book_file_reading.h"
+#include "journal/entry_info.h"
 #include "journal/template_tables.h"
 #include "storage/connection.h"
 
 #include <QSet>
 #include <QString>
+
+#include <optional>
+#include <string>
 
 namespace {
 
@@ -13,6 +17,14 @@ bool has_table(SQLite::Database& file, const char* table)
 {
     SQLite::Statement query(file, "SELECT 1 FROM sqlite_schema WHERE type = 'table' AND lower(name) = ?");
     query.bind(1, table);
+    return query.executeStep();
+}
+
+bool has_column(SQLite::Database& file, const char* table, const char* column)
+{
+    SQLite::Statement query(file, "SELECT 1 FROM pragma_table_info(?) WHERE lower(name) = ?");
+    query.bind(1, table);
+    query.bind(2, column);
     return query.executeStep();
 }
 
@@ -50,11 +62,13 @@ void bind_id(SQLite::Statement& statement, int index, qint64 id)
 void export_templates(SQLite::Database& file, SQLite::Database& app, qint64 book_id,
                       const std::unordered_map<qint64, qint64>& account_id_map)
 {
-    SQLite::Statement templates(app, "SELECT id, name, description FROM entry_templates WHERE book_id = ? ORDER BY id");
+    SQLite::Statement templates(
+        app, "SELECT id, name, description, partner FROM entry_templates WHERE book_id = ? ORDER BY id");
     bind_id(templates, 1, book_id);
     SQLite::Statement lines(app, "SELECT account_id, type, amount FROM entry_template_lines "
                                  "WHERE template_id = ? ORDER BY id");
-    SQLite::Statement add(file, "INSERT INTO entry_templates (book_id, name, description) VALUES (1, ?, ?)");
+    SQLite::Statement add(file,
+                          "INSERT INTO entry_templates (book_id, name, description, partner) VALUES (1, ?, ?, ?)");
     SQLite::Statement add_line(
         file, "INSERT INTO entry_template_lines (template_id, account_id, type, amount) VALUES (?, ?, ?, ?)");
     while (templates.executeStep()) {
@@ -63,6 +77,10 @@ void export_templates(SQLite::Database& file, SQLite::Database& app, qint64 book
             add.bind(2);
         else
             add.bind(2, templates.getColumn(2).getString());
+        if (templates.getColumn(3).isNull())
+            add.bind(3);
+        else
+            add.bind(3, templates.getColumn(3).getString());
         add.exec();
         add.reset();
         const qint64 file_template = file.getLastInsertRowid();
@@ -142,8 +160,13 @@ void import_templates(SQLite::Database& file, SQLite::Database& app, qint64 book
     std::unordered_map<qint64, qint64> template_id_map;
     QSet<QString> names;
     {
-        SQLite::Statement templates(file, "SELECT id, book_id, name, description FROM entry_templates ORDER BY id");
-        SQLite::Statement add(app, "INSERT INTO entry_templates (book_id, name, description) VALUES (?, ?, ?)");
+        // A file of layout 7 or older has no partner column: its templates have none.
+        const bool with_partner = has_column(file, "entry_templates", "partner");
+        SQLite::Statement templates(file, std::string("SELECT id, book_id, name, description, ")
+                                              + (with_partner ? "partner" : "NULL")
+                                              + " FROM entry_templates ORDER BY id");
+        SQLite::Statement add(app,
+                              "INSERT INTO entry_templates (book_id, name, description, partner) VALUES (?, ?, ?, ?)");
         while (templates.executeStep()) {
             const SQLite::Column id = templates.getColumn(0);
             const SQLite::Column name = templates.getColumn(2);
@@ -154,6 +177,9 @@ void import_templates(SQLite::Database& file, SQLite::Database& app, qint64 book
                 refuse("entry_templates", row, QStringLiteral(" name がありません。"));
             if (!description.isNull() && !description.isText())
                 refuse("entry_templates", row, QStringLiteral(" description が文字列ではありません。"));
+            const SQLite::Column partner = templates.getColumn(4);
+            if (!partner.isNull() && !partner.isText())
+                refuse("entry_templates", row, QStringLiteral(" partner が文字列ではありません。"));
             if (!of_book(templates.getColumn(1), file_book_id))
                 continue; // a template of another book of the file
             if (names.contains(text_of(name)))
@@ -165,6 +191,11 @@ void import_templates(SQLite::Database& file, SQLite::Database& app, qint64 book
                 add.bind(3);
             else
                 add.bind(3, description.getString());
+            if (const std::optional<QString> stored =
+                    partner.isNull() ? std::nullopt : stored_partner(text_of(partner)))
+                add.bind(4, utf8(*stored));
+            else
+                add.bind(4);
             add.exec();
             add.reset();
             template_id_map[id.getInt64()] = app.getLastInsertRowid();

@@ -104,10 +104,18 @@ void create_template_tables(SQLite::Database& db, bool cascade)
 {
     for (const TableText& table : tables)
         db.exec(std::string(table.head) + (cascade ? table.references : "") + "\n)");
+    add_template_partner_column(db);
     if (cascade) {
         for (const char* sql : indexes)
             db.exec(sql);
     }
+}
+
+void add_template_partner_column(SQLite::Database& db)
+{
+    SQLite::Statement has(db, "SELECT 1 FROM pragma_table_info('entry_templates') WHERE name = 'partner'");
+    if (!has.executeStep())
+        db.exec("ALTER TABLE entry_templates ADD COLUMN partner TEXT");
 }
 
 void add_farm_templates(SQLite::Database& db, qint64 book_id)

@@ -7,8 +7,9 @@
 #include <SQLiteCpp/Database.h>
 
 // Creates, each only if missing:
-// - entry_templates (id, book_id, name, description): a named entry to start from; names
-//   are unique within a book. Deleted with the book.
+// - entry_templates (id, book_id, name, description, partner): a named entry to start
+//   from; names are unique within a book; partner (取引先) NULL when none. Deleted with the
+//   book.
 // - entry_template_lines (id, template_id, account_id, type, amount): its lines in id
 //   order, type "debit" or "credit", amount a positive integer or NULL (typed each time).
 //   Deleted with the template or the account.
@@ -23,6 +24,10 @@
 // `cascade`: the application database's ON DELETE CASCADE references; a book file's
 // tables carry no references (the import checks and renumbers them).
 void create_template_tables(SQLite::Database& db, bool cascade = true);
+
+// Adds the templates' partner column when the table lacks it. New databases and files get
+// it the same way, so that their layout is the one a migrated database has.
+void add_template_partner_column(SQLite::Database& db);
 
 // Gives `book_id` the farm templates (JA精算, 電気代, 軽油・ガソリン代, 家事消費), each
 // only when the book has every account it uses (by name) and no template of that name.

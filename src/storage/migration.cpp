@@ -68,11 +68,17 @@ void add_entry_info(SQLite::Database& db)
     number_unnumbered_entries(db);
 }
 
+// 7 -> 8: the templates' partner (取引先); templates already stored have none.
+void add_template_partner(SQLite::Database& db)
+{
+    add_template_partner_column(db);
+}
+
 // migration_steps[v] takes a database from version v to v + 1. A new version adds its
 // step here together with raising SCHEMA_VERSION.
 constexpr MigrationStep migration_steps[] = {
     add_indexes,       add_month_totals, add_statement_tables, add_template_tables,
-    add_entry_history, add_asset_tables, add_entry_info,
+    add_entry_history, add_asset_tables, add_entry_info,       add_template_partner,
 };
 static_assert(std::size(migration_steps) == SCHEMA_VERSION, "one migration step per schema version");
 

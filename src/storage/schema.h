@@ -13,8 +13,8 @@
 // history and closed years (entry_versions, year_locks, year_lock_events); 6: the fixed-asset
 // register (fixed_assets, depreciation_entries, depreciation_postings, growing_costs); 7: voucher
 // numbers and partners (entry_info, voucher_counters, journal/entry_info.h) with the search
-// indexes.
-inline constexpr int SCHEMA_VERSION = 7;
+// indexes; 8: the templates' partner (entry_templates.partner).
+inline constexpr int SCHEMA_VERSION = 8;
 
 // PRAGMA user_version of the open database.
 int schema_version(SQLite::Database& db);

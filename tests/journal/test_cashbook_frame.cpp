@@ -2,6 +2,8 @@
 #include "common/ui/date_picker_field.h"
 #include "common/ui/grid_table.h"
 #include "common/ui/theme.h"
+#include "journal/business_share.h"
+#include "journal/journal_store.h"
 #include "journal/ui/cashbook_frame.h"
 #include "journal/ui/journal_entry_window.h"
 #include "storage/app_paths.h"
@@ -66,9 +68,9 @@ private slots:
         frame.show();
         QCOMPARE(frame.money_account_combo->currentText(), QStringLiteral("101 - 現金"));
         QCOMPARE(model_rows(frame.rows_model),
-                 QStringList({"|繰越|||| 0", "2024-01-05|元入|301 - 元入金| 10,000|| 10,000",
-                              "2024-03-01|肥料|512 - 肥料費|| 2,500| 7,500",
-                              "2024-03-09|まとめ払い|複合仕訳|| 4,500| 3,000"}));
+                 QStringList({"|繰越||||| 0", "2024-01-05|元入||301 - 元入金| 10,000|| 10,000",
+                              "2024-03-01|肥料||512 - 肥料費|| 2,500| 7,500",
+                              "2024-03-09|まとめ払い||複合仕訳|| 4,500| 3,000"}));
         QCOMPARE(frame.period_label->text(), QStringLiteral("2024-01 〜 2024-03"));
         QVERIFY(!frame.older_button->isEnabled());
         QVERIFY(!frame.newer_button->isEnabled());
@@ -76,7 +78,7 @@ private slots:
 
         // The bank account has no rows yet.
         frame.money_account_combo->setCurrentIndex(1);
-        QCOMPARE(model_rows(frame.rows_model), QStringList({"|繰越|||| 0"}));
+        QCOMPARE(model_rows(frame.rows_model), QStringList({"|繰越||||| 0"}));
         QCOMPARE(frame.period_label->text(), QStringLiteral("取引なし"));
     }
 
@@ -94,7 +96,7 @@ private slots:
         QCOMPARE(dialogs.summary(), QStringList());
         QCOMPARE(frame.input_label->text(), QStringLiteral("保存しました。"));
         QCOMPARE(model_rows(frame.rows_model).last(),
-                 QStringLiteral("2024-01-10|肥料 20kg|512 - 肥料費|| 3,300| 6,700"));
+                 QStringLiteral("2024-01-10|肥料 20kg||512 - 肥料費|| 3,300| 6,700"));
         QCOMPARE(frame.desc_entry->text(), QString());
         QCOMPARE(frame.payment_entry->text(), QString());
 
@@ -140,6 +142,99 @@ private slots:
         type_row(frame, "2024-02-02", QStringLiteral("次"), QStringLiteral("401 - 農産物売上"), "100", "");
         frame.save_row();
         QCOMPARE(book.count("SELECT COUNT(*) FROM journal_entries"), 2);
+    }
+
+    // The 取引先 column shows the entry's partner; the input row's 取引先 completes from the
+    // book's partners, is saved with the row and loaded when the row is edited.
+    void partner_in_rows_and_input()
+    {
+        TempBook book;
+        // An entry with a partner, as the journal editor saves it.
+        JournalEntryInput journal;
+        journal.book_id = 1;
+        journal.date = QStringLiteral("2024-02-01");
+        journal.description = QStringLiteral("売上");
+        journal.partner = QStringLiteral("JAみなみ");
+        journal.debit_lines = {{QStringLiteral("101 - 現金"), QStringLiteral("8000")}};
+        journal.credit_lines = {{QStringLiteral("401 - 農産物売上"), QStringLiteral("8000")}};
+        QCOMPARE(int(save_journal_entry(DB_PATH, journal).kind), int(JournalSaveOutcome::Kind::Saved));
+        FakeDialogs dialogs;
+        CashbookFrame frame(nullptr, DB_PATH, 1);
+        frame.show();
+        QCOMPARE(model_rows(frame.rows_model).last(),
+                 QStringLiteral("2024-02-01|売上|JAみなみ|401 - 農産物売上| 8,000|| 8,000"));
+        QCOMPARE(frame.partner_completer()->model()->rowCount(), 1);
+
+        frame.edit_row(1);
+        QCOMPARE(frame.partner_entry->text(), QStringLiteral("JAみなみ"));
+        // Only the partner changes.
+        frame.partner_entry->setText(QStringLiteral("JA北"));
+        QTest::keyClick(frame.partner_entry, Qt::Key_Return);
+        QCOMPARE(dialogs.summary(), QStringList());
+        QCOMPARE(frame.input_label->text(), QStringLiteral("1行目を更新しました。"));
+        QCOMPARE(frame.partner_entry->text(), QString());
+        QCOMPARE(model_rows(frame.rows_model).last(),
+                 QStringLiteral("2024-02-01|売上|JA北|401 - 農産物売上| 8,000|| 8,000"));
+        QCOMPARE(book.rows("SELECT partner FROM entry_info"), QList<QStringList>({{QStringLiteral("JA北")}}));
+        QCOMPARE(book.count("SELECT COUNT(*) FROM journal_details"), 2);
+
+        // A new row with a partner; the partner completes afterwards.
+        type_row(frame, "2024-02-03", QStringLiteral("肥料"), QStringLiteral("512 - 肥料費"), "", "500");
+        frame.partner_entry->setText(QStringLiteral("ホームセンター"));
+        frame.save_row();
+        QCOMPARE(dialogs.summary(), QStringList());
+        QCOMPARE(model_rows(frame.rows_model).last(),
+                 QStringLiteral("2024-02-03|肥料|ホームセンター|512 - 肥料費|| 500| 7,500"));
+        QCOMPARE(frame.partner_completer()->model()->rowCount(), 2);
+    }
+
+    // On an account with a business share the input row shows the split before saving; the
+    // saved entry is split, shows as one row with the account, and an edit splits again.
+    void share_split_shown_and_saved()
+    {
+        TempBook book;
+        QVERIFY(set_business_share(DB_PATH, 1, 515, QStringLiteral("40")));
+        FakeDialogs dialogs;
+        CashbookFrame frame(nullptr, DB_PATH, 1);
+        frame.show();
+        QVERIFY(frame.share_label->isHidden());
+        type_row(frame, "2024-07-31", QStringLiteral("電気代"), QStringLiteral("515 - 動力光熱費"), "", "1,001");
+        QVERIFY(!frame.share_label->isHidden());
+        QCOMPARE(frame.share_label->text(),
+                 QStringLiteral("按分 40%: 515 - 動力光熱費 1,001 → 400 / 312 - 事業主貸 601"));
+        // Another account: no split.
+        frame.counter_combo->setEditText(QStringLiteral("512 - 肥料費"));
+        QVERIFY(frame.share_label->isHidden());
+        frame.counter_combo->setEditText(QStringLiteral("515 - 動力光熱費"));
+        QVERIFY(!frame.share_label->isHidden());
+
+        frame.save_row();
+        QCOMPARE(dialogs.summary(), QStringList());
+        QVERIFY(frame.share_label->isHidden());
+        QCOMPARE(model_rows(frame.rows_model).last(),
+                 QStringLiteral("2024-07-31|電気代||515 - 動力光熱費|| 1,001|-1,001"));
+        const auto lines = [&book] {
+            return book.rows("SELECT d.type, a.code, d.amount FROM journal_details d "
+                             "JOIN accounts a ON a.id = d.account_id ORDER BY d.id");
+        };
+        QCOMPARE(lines(),
+                 (QList<QStringList>{{"debit", "515", "400"}, {"debit", "312", "601"}, {"credit", "101", "1001"}}));
+
+        frame.edit_row(1);
+        QCOMPARE(frame.input_label->text(), QStringLiteral("1行目を編集中"));
+        QCOMPARE(frame.counter_combo->currentText(), QStringLiteral("515 - 動力光熱費"));
+        QCOMPARE(frame.payment_entry->text(), QStringLiteral("1001"));
+        frame.payment_entry->setText(QStringLiteral("2000"));
+        QCOMPARE(frame.share_label->text(),
+                 QStringLiteral("按分 40%: 515 - 動力光熱費 2,000 → 800 / 312 - 事業主貸 1,200"));
+        frame.save_row();
+        QCOMPARE(dialogs.summary(), QStringList());
+        QCOMPARE(frame.input_label->text(), QStringLiteral("1行目を更新しました。"));
+        QCOMPARE(model_rows(frame.rows_model).last(),
+                 QStringLiteral("2024-07-31|電気代||515 - 動力光熱費|| 2,000|-2,000"));
+        QCOMPARE(book.count("SELECT COUNT(*) FROM journal_entries"), 1);
+        QCOMPARE(lines(),
+                 (QList<QStringList>{{"debit", "515", "800"}, {"debit", "312", "1200"}, {"credit", "101", "2000"}}));
     }
 
     void compound_row_is_read_only()
@@ -221,15 +316,16 @@ private slots:
         frame.show();
         const int per_window = (CashbookFrame::window_lines + 24) / 25 * 25;
         QCOMPARE(frame.rows_model->rowCount(), per_window + 1);
-        QCOMPARE(model_rows(frame.rows_model).last(), QStringLiteral("2023-12-25|売上|401 - 農産物売上| 100|| 30,000"));
+        QCOMPARE(model_rows(frame.rows_model).last(),
+                 QStringLiteral("2023-12-25|売上||401 - 農産物売上| 100|| 30,000"));
         QVERIFY(frame.older_button->isEnabled());
         QVERIFY(!frame.newer_button->isEnabled());
         const QString opening = model_rows(frame.rows_model).first();
-        QCOMPARE(opening, QStringLiteral("|繰越|||| %1").arg(comma_grouped(100 * (300 - per_window))));
+        QCOMPARE(opening, QStringLiteral("|繰越||||| %1").arg(comma_grouped(100 * (300 - per_window))));
 
         QTest::mouseClick(frame.older_button, Qt::LeftButton);
         QVERIFY(frame.newer_button->isEnabled());
-        QCOMPARE(model_rows(frame.rows_model).last().section(u'|', 5),
+        QCOMPARE(model_rows(frame.rows_model).last().section(u'|', 6),
                  QStringLiteral(" %1").arg(comma_grouped(100 * (300 - per_window))));
         QTest::mouseClick(frame.newer_button, Qt::LeftButton);
         QVERIFY(!frame.newer_button->isEnabled());

@@ -1,4 +1,5 @@
 #include "common/account_label.h"
+#include "journal/business_share.h"
 #include "journal/cashbook_store.h"
 #include "journal/journal_store.h"
 #include "storage/app_paths.h"
@@ -162,6 +163,177 @@ private slots:
         QCOMPARE(book.count("SELECT COUNT(*) FROM journal_entries"), 2);
     }
 
+    // The 取引先 goes with the row's entry, reads back with the row, and an edit that changes
+    // only the 取引先 keeps the lines, the id and the 伝票番号.
+    void partner_round_trip_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("edited");
+        QTest::addColumn<QString>("shown_after_edit");
+
+        QTest::newRow("partner changed") << QStringLiteral("JAみなみ") << QStringLiteral("JAみなみ")
+                                         << QStringLiteral("ホームセンター北") << QStringLiteral("ホームセンター北");
+        QTest::newRow("partner removed") << QStringLiteral("JAみなみ") << QStringLiteral("JAみなみ") << QString()
+                                         << QString();
+        QTest::newRow("partner added") << QString() << QString() << QStringLiteral("　農機店　")
+                                       << QStringLiteral("農機店");
+    }
+
+    void partner_round_trip()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, shown);
+        QFETCH(QString, edited);
+        QFETCH(QString, shown_after_edit);
+        TempBook book;
+
+        CashbookRowInput input;
+        input.row_name = QStringLiteral("新しい行");
+        input.date = QStringLiteral("2024-06-01");
+        input.description = QStringLiteral("肥料");
+        input.partner = typed;
+        input.counter_account = QStringLiteral("512 - 肥料費");
+        input.payment = QStringLiteral("2,000");
+        const JournalSaveOutcome saved = save_cashbook_row(DB_PATH, 1, CASH, input);
+        QCOMPARE(saved.message, QString());
+        QCOMPARE(int(saved.kind), int(JournalSaveOutcome::Kind::Saved));
+        const auto loaded = load_journal_entry(DB_PATH, saved.entry_id);
+        QVERIFY(loaded && loaded.value());
+        QCOMPARE(loaded.value()->partner.value_or(QString()), shown);
+        const qint64 voucher = loaded.value()->voucher_no;
+        QVERIFY(voucher > 0);
+        QCOMPARE(read_window(CASH, QString(), 100).rows.front().partner, shown);
+
+        input.entry_id = saved.entry_id;
+        input.row_name = QStringLiteral("1行目");
+        input.partner = edited;
+        const JournalSaveOutcome changed = save_cashbook_row(DB_PATH, 1, CASH, input);
+        QCOMPARE(changed.message, QString());
+        QCOMPARE(changed.entry_id, saved.entry_id);
+        const auto reloaded = load_journal_entry(DB_PATH, saved.entry_id);
+        QVERIFY(reloaded && reloaded.value());
+        QCOMPARE(reloaded.value()->partner.value_or(QString()), shown_after_edit);
+        QCOMPARE(reloaded.value()->voucher_no, voucher);
+        QCOMPARE(entry_text(saved.entry_id), QStringLiteral("2024-06-01|肥料|debit 512 2000, credit 101 2000"));
+        const CashbookWindow window = read_window(CASH, QString(), 100);
+        QCOMPARE(window.rows.size(), std::size_t(1));
+        QCOMPARE(window.rows.front().partner, shown_after_edit);
+        QCOMPARE(rows_text(window).front(), QStringLiteral("2024-06-01|肥料|512 - 肥料費|0|2000|-2000"));
+    }
+
+    // A row on an account with a business share is saved split by 按分 (the business part
+    // rounded down, the rest to 312 事業主貸), reads back as one row with the account and the
+    // whole amount, and an edit of its amount splits again.
+    void share_split_data()
+    {
+        QTest::addColumn<QString>("percent");
+        QTest::addColumn<QString>("counter");
+        QTest::addColumn<QString>("receipt");
+        QTest::addColumn<QString>("payment");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("row");
+        QTest::addColumn<QString>("edited");
+
+        QTest::newRow("payment 1,001 at 40 %")
+            << "40" << QStringLiteral("515 - 動力光熱費") << QString() << QStringLiteral("1,001")
+            << "debit 515 400, debit 312 601, credit 101 1001"
+            << "515 - 動力光熱費|0|1001|-1001"
+            << "debit 515 800, debit 312 1200, credit 101 2000";
+        QTest::newRow("code only") << "40" << QStringLiteral("515") << QString() << QStringLiteral("1001")
+                                   << "debit 515 400, debit 312 601, credit 101 1001"
+                                   << "515 - 動力光熱費|0|1001|-1001"
+                                   << "debit 515 800, debit 312 1200, credit 101 2000";
+        QTest::newRow("refund at 40 %") << "40" << QStringLiteral("515 - 動力光熱費") << QStringLiteral("1001")
+                                        << QString() << "debit 101 1001, credit 515 400, credit 312 601"
+                                        << "515 - 動力光熱費|1001|0|1001"
+                                        << "debit 101 2000, credit 515 800, credit 312 1200";
+        QTest::newRow("1 yen at 40 %: all private") << "40" << QStringLiteral("515 - 動力光熱費") << QString()
+                                                    << QStringLiteral("1") << "debit 312 1, credit 101 1"
+                                                    << "312 - 事業主貸|0|1|-1"
+                                                    << "debit 312 2000, credit 101 2000";
+        QTest::newRow("100 % stays whole") << "100" << QStringLiteral("515 - 動力光熱費") << QString()
+                                           << QStringLiteral("1001") << "debit 515 1001, credit 101 1001"
+                                           << "515 - 動力光熱費|0|1001|-1001"
+                                           << "debit 515 2000, credit 101 2000";
+    }
+
+    void share_split()
+    {
+        QFETCH(QString, percent);
+        QFETCH(QString, counter);
+        QFETCH(QString, receipt);
+        QFETCH(QString, payment);
+        QFETCH(QString, stored);
+        QFETCH(QString, row);
+        QFETCH(QString, edited);
+        TempBook book;
+        QVERIFY(set_business_share(DB_PATH, 1, 515, percent));
+
+        CashbookRowInput input;
+        input.row_name = QStringLiteral("新しい行");
+        input.date = QStringLiteral("2024-07-31");
+        input.description = QStringLiteral("電気代");
+        input.counter_account = counter;
+        input.receipt = receipt;
+        input.payment = payment;
+        const JournalSaveOutcome saved = save_cashbook_row(DB_PATH, 1, CASH, input);
+        QCOMPARE(saved.message, QString());
+        QCOMPARE(entry_text(saved.entry_id), "2024-07-31|電気代|" + stored);
+        CashbookWindow window = read_window(CASH, QString(), 100);
+        QCOMPARE(rows_text(window), QStringList{"2024-07-31|電気代|" + row});
+
+        // The edit goes through the row as read back.
+        input.entry_id = saved.entry_id;
+        input.row_name = QStringLiteral("1行目");
+        input.counter_account = window.rows.front().counter_account;
+        (receipt.isEmpty() ? input.payment : input.receipt) = QStringLiteral("2,000");
+        const JournalSaveOutcome changed = save_cashbook_row(DB_PATH, 1, CASH, input);
+        QCOMPARE(changed.message, QString());
+        QCOMPARE(changed.entry_id, saved.entry_id);
+        QCOMPARE(entry_text(saved.entry_id), "2024-07-31|電気代|" + edited);
+        QCOMPARE(book.count("SELECT SUM(CASE type WHEN 'debit' THEN amount ELSE -amount END) FROM journal_details"), 0);
+        window = read_window(CASH, QString(), 100);
+        QCOMPARE(window.rows.size(), std::size_t(1));
+        QVERIFY(!window.rows.front().compound);
+    }
+
+    // An entry split elsewhere (the editor, a template, another rounding or line order) is a
+    // row of the cash book with the shared account as its counter account, editable here.
+    void split_entries_are_rows_data()
+    {
+        QTest::addColumn<QList<TestLine>>("lines");
+        QTest::newRow("as the cash book splits")
+            << QList<TestLine>{{"credit", 101, 1001}, {"debit", 515, 400}, {"debit", 312, 601}};
+        QTest::newRow("事業主貸 first") << QList<TestLine>{
+            {"credit", 101, 1001}, {"debit", 312, 601}, {"debit", 515, 400}};
+        QTest::newRow("account line last")
+            << QList<TestLine>{{"debit", 515, 400}, {"debit", 312, 601}, {"credit", 101, 1001}};
+        QTest::newRow("another rounding")
+            << QList<TestLine>{{"credit", 101, 1001}, {"debit", 515, 401}, {"debit", 312, 600}};
+    }
+
+    void split_entries_are_rows()
+    {
+        QFETCH(QList<TestLine>, lines);
+        TempBook book;
+        QVERIFY(set_business_share(DB_PATH, 1, 515, QStringLiteral("40")));
+        const qint64 entry = book.add_entry(1, "2024-08-31", QStringLiteral("電気代"), lines);
+        const CashbookWindow window = read_window(CASH, QString(), 100);
+        QCOMPARE(rows_text(window), QStringList{"2024-08-31|電気代|515 - 動力光熱費|0|1001|-1001"});
+
+        CashbookRowInput input;
+        input.entry_id = entry;
+        input.row_name = QStringLiteral("1行目");
+        input.date = QStringLiteral("2024-08-31");
+        input.description = QStringLiteral("電気代");
+        input.counter_account = window.rows.front().counter_account;
+        input.payment = QStringLiteral("1001");
+        const JournalSaveOutcome saved = save_cashbook_row(DB_PATH, 1, CASH, input);
+        QCOMPARE(saved.message, QString());
+        QCOMPARE(entry_text(entry), QStringLiteral("2024-08-31|電気代|debit 515 400, debit 312 601, credit 101 1001"));
+    }
+
     // The balance runs from the lines before the window; a window holds whole months, the
     // newest ones, with at least the asked number of the account's lines.
     void running_balance_data()
@@ -254,6 +426,19 @@ private slots:
                                          << "複合仕訳*|1000|0|1000";
         QTest::newRow("both on one side")
             << QList<TestLine>{{"debit", 101, 300}, {"debit", 512, 300}} << "複合仕訳*|300|0|300";
+        // 515 動力光熱費 has a 40 % share here: only its split against 事業主貸 is a row.
+        QTest::newRow("share and 事業主貸 on opposite sides")
+            << QList<TestLine>{{"credit", 101, 200}, {"debit", 515, 400}, {"credit", 312, 200}}
+            << "複合仕訳*|0|200|-200";
+        QTest::newRow("事業主貸 with an account without a share")
+            << QList<TestLine>{{"credit", 101, 1001}, {"debit", 512, 400}, {"debit", 312, 601}}
+            << "複合仕訳*|0|1001|-1001";
+        QTest::newRow("two lines on the shared account")
+            << QList<TestLine>{{"credit", 101, 1001}, {"debit", 515, 400}, {"debit", 515, 601}}
+            << "複合仕訳*|0|1001|-1001";
+        QTest::newRow("shared account and 事業主貸 both with the account")
+            << QList<TestLine>{{"credit", 101, 1001}, {"debit", 101, 400}, {"debit", 312, 601}}
+            << "複合仕訳*|0|601|-601";
     }
 
     void compound_entries()
@@ -261,6 +446,7 @@ private slots:
         QFETCH(QList<TestLine>, lines);
         QFETCH(QString, row);
         TempBook book;
+        QVERIFY(set_business_share(DB_PATH, 1, 515, QStringLiteral("40")));
         const qint64 entry = book.add_entry(1, "2024-04-20", QStringLiteral("まとめ"), lines);
         const QString before = entry_text(entry);
 
@@ -373,7 +559,7 @@ private slots:
         QFETCH(QString, payment);
         QFETCH(QString, message);
         TempBook book;
-        CashbookRowInput input{std::nullopt, QStringLiteral("3行目"), date, description, counter, receipt, payment};
+        CashbookRowInput input{std::nullopt, QStringLiteral("3行目"), date, description, counter, receipt, payment, {}};
         const JournalSaveOutcome saved = save_cashbook_row(DB_PATH, 1, CASH, input);
         QCOMPARE(int(saved.kind), int(JournalSaveOutcome::Kind::InvalidInput));
         QCOMPARE(saved.message, message);

@@ -176,7 +176,8 @@ private slots:
         {
             SQLite::Database db = book.open();
             db.exec("DROP TABLE entry_info; DROP TABLE voucher_counters; DROP INDEX idx_journal_details_amount");
-            db.exec("PRAGMA user_version = " + std::to_string(SCHEMA_VERSION - 1));
+            // Layout 6: the last one without numbers and partners.
+            db.exec("PRAGMA user_version = 6");
         }
         const Result<MigrationDone> migrated = migrate_application_database(book.path);
         QVERIFY2(migrated, qPrintable(migrated.error()));

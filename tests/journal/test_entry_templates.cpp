@@ -23,6 +23,8 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <algorithm>
+
 namespace {
 
 // Each template as "name|description|type code amount, ..." (amount "-" when blank).
@@ -219,6 +221,113 @@ private slots:
         QCOMPARE(book.count("SELECT SUM(CASE type WHEN 'debit' THEN amount ELSE -amount END) FROM journal_details"), 0);
     }
 
+    // A template keeps the entry's 取引先 (trimmed) and fills it into the editor when an
+    // entry starts from it; the entry is saved with it.
+    void template_keeps_the_partner_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("kept");
+        QTest::newRow("partner") << QStringLiteral("　JAみなみ ") << QStringLiteral("JAみなみ");
+        QTest::newRow("no partner") << QString() << QString();
+    }
+
+    void template_keeps_the_partner()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, kept);
+        TempBook book;
+        FakeDialogs dialogs;
+        JournalFrame frame(nullptr, book.path, 1);
+        frame.open_journal_entry_window();
+        JournalEntryWindow* editor = frame.entry_window;
+        editor->date_entry->set_text(QStringLiteral("2025-04-01"));
+        editor->desc_entry->setText(QStringLiteral("出荷手数料"));
+        editor->partner_entry->setText(typed);
+        editor->debit_rows.at(0)->set_data(QStringLiteral("520 - 荷造運賃手数料"), QStringLiteral("700"));
+        editor->credit_rows.at(0)->set_data(QStringLiteral("101 - 現金"), QStringLiteral("700"));
+        dialogs.answer_text(QStringLiteral("手数料"));
+        dialogs.answer_yes_no(true);
+        QTest::mouseClick(editor->save_template_button, Qt::LeftButton);
+        QCOMPARE(dialogs.summary().last(), QStringLiteral("info|成功|テンプレート「手数料」を保存しました。"));
+        editor->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+        const QList<EntryTemplate> templates = load_entry_templates(book.path, 1).value();
+        const auto chosen = std::find_if(templates.begin(), templates.end(), [](const EntryTemplate& entry_template) {
+            return entry_template.name == QStringLiteral("手数料");
+        });
+        QVERIFY(chosen != templates.end());
+        QCOMPARE(chosen->partner, kept);
+        QCOMPARE(book.value("SELECT partner IS NULL FROM entry_templates WHERE name = '手数料'").toBool(),
+                 kept.isEmpty());
+        // The farm templates have none.
+        for (const EntryTemplate& entry_template : templates) {
+            if (entry_template.name != QStringLiteral("手数料"))
+                QCOMPARE(entry_template.partner, QString());
+        }
+
+        frame.open_entry_from_template(*chosen);
+        editor = frame.entry_window;
+        QVERIFY(editor);
+        QCOMPARE(editor->partner_entry->text(), kept);
+        QTest::mouseClick(editor->save_button, Qt::LeftButton);
+        QCOMPARE(dialogs.summary().last(), QStringLiteral("info|成功|仕訳が正常に保存されました。"));
+        QCOMPARE(book.rows("SELECT COALESCE(partner, '') FROM entry_info"), (QList<QStringList>{{kept}}));
+    }
+
+    // Book files carry the templates' 取引先; a file of the layout before it opens with
+    // templates without one.
+    void book_files_carry_the_template_partner_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("partner");
+        QTest::newRow("current layout") << QString() << QStringLiteral("JAみなみ");
+        QTest::newRow("layout 7") << "ALTER TABLE entry_templates DROP COLUMN partner; PRAGMA user_version = 7"
+                                  << QString();
+    }
+
+    void book_files_carry_the_template_partner()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QString, partner);
+        TempBook book;
+        book.exec("UPDATE entry_templates SET partner = 'JAみなみ' WHERE name = 'JA精算'");
+        const QString file = book.file_in_dir(QStringLiteral("帳簿.accbook"));
+        QVERIFY(export_book_file(book.path, 1, QStringLiteral("ファイル帳簿"), file));
+        if (!sql.isEmpty()) {
+            SQLite::Database db(file.toStdString(), SQLite::OPEN_READWRITE);
+            db.exec(sql.toStdString());
+        }
+        const Result<BookFileImport> imported = import_book_file(book.path, file, {});
+        QVERIFY2(imported, qPrintable(imported.error()));
+        const qint64 id = book_named(book, QStringLiteral("ファイル帳簿"));
+        QCOMPARE(
+            book.rows("SELECT name, COALESCE(partner, '') FROM entry_templates WHERE book_id = ? ORDER BY name", {id}),
+            (QList<QStringList>{{"JA精算", partner}, {"家事消費", ""}, {"軽油・ガソリン代", ""}, {"電気代", ""}}));
+        QCOMPARE(templates_of(book.path, id), farm_templates);
+    }
+
+    // A database of layout 7 gets the partner column; its templates have none, and its
+    // layout is the one a new database has.
+    void migration_adds_the_template_partner()
+    {
+        TempBook book;
+        {
+            SQLite::Database db = book.open();
+            db.exec("ALTER TABLE entry_templates DROP COLUMN partner");
+            db.exec("PRAGMA user_version = 7");
+        }
+        const Result<MigrationDone> migrated = migrate_application_database(book.path);
+        QVERIFY2(migrated, qPrintable(migrated.error()));
+        QCOMPARE(migrated->from, 7);
+        QCOMPARE(book.count("SELECT COUNT(*) FROM entry_templates WHERE partner IS NULL"), 4);
+        QCOMPARE(load_entry_templates(book.path, 1)->size(), 4);
+
+        TempBook fresh;
+        const QString layout = "SELECT type, name, tbl_name, sql FROM sqlite_master ORDER BY type, name";
+        QCOMPARE(book.rows(layout), fresh.rows(layout));
+    }
+
     void renames_and_deletes_from_the_list()
     {
         TempBook book;
@@ -302,9 +411,11 @@ private slots:
         QTest::newRow("repeated name") << "CREATE TABLE t AS SELECT * FROM entry_templates; "
                                           "DROP TABLE entry_templates; CREATE TABLE entry_templates (id INTEGER, "
                                           "book_id INTEGER, name TEXT, description TEXT); "
-                                          "INSERT INTO entry_templates SELECT * FROM t; "
+                                          "INSERT INTO entry_templates SELECT id, book_id, name, description FROM t; "
                                           "INSERT INTO entry_templates VALUES (9, 1, '電気代', NULL)"
                                        << "entry_templates テーブルの id 9 の行の name「電気代」は重複しています。";
+        QTest::newRow("partner not text") << "UPDATE entry_templates SET partner = x'4a41' WHERE id = 2"
+                                          << "entry_templates テーブルの id 2 の行の partner が文字列ではありません。";
         QTest::newRow("rule without words") << "INSERT INTO import_rules VALUES (1, 1, '  ', 20)"
                                             << "import_rules テーブルの id 1 の行の words がありません。";
         QTest::newRow("mapping layout") << "INSERT INTO import_mappings VALUES (1, 'A銀行', 'rows', 1, 0, 1, 2, 3, 4)"

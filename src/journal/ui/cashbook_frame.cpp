@@ -12,14 +12,17 @@
 #include "common/ui/screen_skeleton.h"
 #include "common/ui/scrollable_frame.h"
 #include "common/ui/theme.h"
+#include "journal/book_partners.h"
 #include "journal/ui/journal_entry_window.h"
 
 #include <QComboBox>
+#include <QCompleter>
 #include <QDate>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStringListModel>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -36,14 +39,14 @@ QString row_name(int index)
 GridCell cashbook_cell(const CashbookWindow& window, int row, int column)
 {
     GridCell cell;
-    cell.alignment = column < 3 ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignRight | Qt::AlignVCenter;
+    cell.alignment = column < 4 ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignRight | Qt::AlignVCenter;
     if (column == 0)
         cell.alignment = Qt::AlignCenter;
     if (row == 0) {
         cell.background = theme::table_stripe;
         if (column == 1)
             cell.text = QStringLiteral("繰越");
-        else if (column == 5)
+        else if (column == 6)
             cell.text = space_signed(window.opening_balance);
         return cell;
     }
@@ -61,13 +64,16 @@ GridCell cashbook_cell(const CashbookWindow& window, int row, int column)
         cell.text = line.description;
         break;
     case 2:
-        cell.text = line.counter_account;
+        cell.text = line.partner;
         break;
     case 3:
+        cell.text = line.counter_account;
+        break;
+    case 4:
         if (line.receipt != 0 || (line.compound && line.payment == 0))
             cell.text = space_signed(line.receipt);
         break;
-    case 4:
+    case 5:
         if (line.payment != 0)
             cell.text = space_signed(line.payment);
         break;
@@ -120,14 +126,15 @@ CashbookFrame::CashbookFrame(QWidget* parent, QString database_path, BookId book
     settings_row->addWidget(newer_button);
 
     rows_frame = skeleton.add_scrollable_frame(2, QStringLiteral("入出金"));
-    rows_model = new GridTableModel({QStringLiteral("日付"), QStringLiteral("摘要"), QStringLiteral("相手科目"),
-                                     QStringLiteral("入金"), QStringLiteral("出金"), QStringLiteral("残高")},
+    rows_model = new GridTableModel({QStringLiteral("日付"), QStringLiteral("摘要"), QStringLiteral("取引先"),
+                                     QStringLiteral("相手科目"), QStringLiteral("入金"), QStringLiteral("出金"),
+                                     QStringLiteral("残高")},
                                     this);
     rows_view = new GridTableView;
     rows_view->setModel(rows_model);
     rows_view->setAccessibleName(QStringLiteral("入出金"));
     rows_view->set_cells_selectable(true);
-    rows_view->set_column_weights({2, 5, 3, 2, 2, 2});
+    rows_view->set_column_weights({2, 5, 3, 3, 2, 2, 2});
     rows_frame->set_view(rows_view);
 
     QWidget* input = skeleton.add_settings_frame(3);
@@ -140,11 +147,24 @@ CashbookFrame::CashbookFrame(QWidget* parent, QString database_path, BookId book
     auto* fields = new QHBoxLayout;
     fields->setSpacing(5);
     input_layout->addLayout(fields);
+    share_label = new QLabel;
+    share_label->setTextFormat(Qt::PlainText);
+    share_label->setAccessibleName(QStringLiteral("按分"));
+    share_label->hide();
     QFont date_font = theme::font_of_size(12);
     date_entry = make_date_field(QStringLiteral("日付"), date_font);
     desc_entry = new QLineEdit;
     desc_entry->setPlaceholderText(QStringLiteral("摘要"));
     desc_entry->setAccessibleName(QStringLiteral("摘要"));
+    partner_entry = new QLineEdit;
+    partner_entry->setPlaceholderText(QStringLiteral("取引先"));
+    partner_entry->setAccessibleName(QStringLiteral("取引先"));
+    partner_entry->setFixedWidth(140);
+    auto* partner_completer = new QCompleter(partner_entry);
+    partner_completer->setCaseSensitivity(Qt::CaseInsensitive);
+    partner_completer->setFilterMode(Qt::MatchContains);
+    partner_entry->setCompleter(partner_completer);
+    reload_partners();
     counter_combo = new QComboBox;
     counter_combo->setEditable(true);
     counter_combo->setInsertPolicy(QComboBox::NoInsert);
@@ -162,13 +182,15 @@ CashbookFrame::CashbookFrame(QWidget* parent, QString database_path, BookId book
     new_row_button->setAccessibleName(new_row_button->text());
     fields->addWidget(date_entry);
     fields->addWidget(desc_entry, 1);
+    fields->addWidget(partner_entry);
     fields->addWidget(counter_combo);
     fields->addWidget(receipt_entry);
     fields->addWidget(payment_entry);
     fields->addWidget(save_button);
     fields->addWidget(new_row_button);
+    input_layout->addWidget(share_label);
     // Enter in any field saves the row, as a farmer types one row after another.
-    for (QLineEdit* line : {desc_entry, receipt_entry, payment_entry})
+    for (QLineEdit* line : {desc_entry, partner_entry, receipt_entry, payment_entry})
         connect(line, &QLineEdit::returnPressed, this, &CashbookFrame::save_row);
 
     const Result<QStringList> labels = load_account_labels(db_path, book_id);
@@ -187,8 +209,9 @@ CashbookFrame::CashbookFrame(QWidget* parent, QString database_path, BookId book
     else
         money_account_combo->addItems(money.value());
     const bool usable = money_account_combo->count() > 0;
-    for (QWidget* widget : std::initializer_list<QWidget*>{money_account_combo, date_entry, desc_entry, counter_combo,
-                                                           receipt_entry, payment_entry, save_button, new_row_button})
+    for (QWidget* widget :
+         std::initializer_list<QWidget*>{money_account_combo, date_entry, desc_entry, partner_entry, counter_combo,
+                                         receipt_entry, payment_entry, save_button, new_row_button})
         widget->setEnabled(usable);
     older_button->setEnabled(false);
     newer_button->setEnabled(false);
@@ -196,6 +219,9 @@ CashbookFrame::CashbookFrame(QWidget* parent, QString database_path, BookId book
     connect(older_button, &QPushButton::clicked, this, &CashbookFrame::show_older);
     connect(newer_button, &QPushButton::clicked, this, &CashbookFrame::show_newer);
     connect(save_button, &QPushButton::clicked, this, &CashbookFrame::save_row);
+    connect(counter_combo, &QComboBox::editTextChanged, this, &CashbookFrame::update_share_label);
+    connect(receipt_entry, &QLineEdit::textChanged, this, &CashbookFrame::update_share_label);
+    connect(payment_entry, &QLineEdit::textChanged, this, &CashbookFrame::update_share_label);
     connect(new_row_button, &QPushButton::clicked, this, &CashbookFrame::clear_input);
     connect(rows_view, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) { edit_row(index.row()); });
     connect(rows_view, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
@@ -220,6 +246,38 @@ CashbookFrame::CashbookFrame(QWidget* parent, QString database_path, BookId book
 
     if (usable)
         load_window(QString());
+}
+
+void CashbookFrame::reload_partners()
+{
+    const Result<QStringList> partners = load_book_partners(db_path, book_id);
+    if (!partners) {
+        console_line(QStringLiteral("DBエラー: %1").arg(partners.error()));
+        return;
+    }
+    partner_completer()->setModel(new QStringListModel(partners.value(), partner_completer()));
+}
+
+void CashbookFrame::update_share_label()
+{
+    const QString amount = receipt_entry->text().trimmed().isEmpty() ? payment_entry->text() : receipt_entry->text();
+    const QString counter = counter_combo->currentText();
+    const std::optional<CashbookShare> share = cashbook_share(shares, counter, amount);
+    if (!share) {
+        share_label->clear();
+        share_label->hide();
+        return;
+    }
+    share_label->setText(QStringLiteral("按分 %1%: %2 %3 → %4 / %5 %6")
+                             .arg(share->percent)
+                             .arg(counter.trimmed(), comma_grouped(share->amount), comma_grouped(share->split.business),
+                                  shares.personal_label, comma_grouped(share->split.personal)));
+    share_label->show();
+}
+
+QCompleter* CashbookFrame::partner_completer() const
+{
+    return partner_entry->completer();
 }
 
 QString CashbookFrame::current_money_account() const
@@ -247,6 +305,12 @@ void CashbookFrame::load_window(const QString& end_month)
         return;
     }
     editing_row.reset();
+    // The shares the store split the rows by; the input row's label follows them.
+    if (const Result<ShareTable> table = load_share_table(db_path, book_id))
+        shares = table.value();
+    else
+        console_line(QStringLiteral("DBエラー: %1").arg(table.error()));
+    update_share_label();
     auto shared = std::make_shared<const CashbookWindow>(*result.window);
     window = shared;
     rows_model->reset(int(shared->rows.size()) + 1,
@@ -298,6 +362,7 @@ void CashbookFrame::edit_row(int row)
     input_label->setText(QStringLiteral("%1を編集中").arg(row_name(index)));
     date_entry->set_text(line.date);
     desc_entry->setText(line.description);
+    partner_entry->setText(line.partner);
     counter_combo->setEditText(line.counter_account);
     receipt_entry->setText(line.receipt ? QString::number(line.receipt) : QString());
     payment_entry->setText(line.payment ? QString::number(line.payment) : QString());
@@ -308,6 +373,7 @@ void CashbookFrame::clear_input()
     editing_row.reset();
     input_label->setText(NEW_ROW);
     desc_entry->clear();
+    partner_entry->clear();
     counter_combo->setCurrentIndex(-1);
     counter_combo->setEditText(QString());
     receipt_entry->clear();
@@ -328,6 +394,7 @@ void CashbookFrame::save_row()
     const std::optional<QDate> date = date_entry->date();
     input.date = date ? DatePickerField::format(*date) : date_entry->text();
     input.description = desc_entry->text();
+    input.partner = partner_entry->text();
     input.counter_account = counter_combo->currentText();
     input.receipt = receipt_entry->text();
     input.payment = payment_entry->text();
@@ -352,6 +419,8 @@ void CashbookFrame::save_row()
         break;
     }
     const bool edited = input.entry_id.has_value();
+    // A partner typed for the first time completes from the next row on.
+    reload_partners();
     load_window(window ? window->end_month : QString());
     clear_input();
     // Committed by now; the line says so without a dialog between two rows.

@@ -15,13 +15,14 @@ class GridTableModel;
 class GridTableView;
 class JournalEntryWindow;
 class QComboBox;
+class QCompleter;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class ScrollableFrame;
 
 // The cash book (出納帳): one money account chosen once, its entries as rows of date,
-// description, counter account, receipt and payment with the running balance, newest
+// description, partner, counter account, receipt and payment with the running balance, newest
 // months first, and an input row below that adds a row or edits the selected one. Each row
 // is an ordinary two-line journal entry; compound entries are shown but not edited here.
 class CashbookFrame : public QWidget {
@@ -39,6 +40,13 @@ public:
     void clear_input();
     // Saves the input row as a new entry or as the edit of the selected row.
     void save_row();
+    // Reads the book's partners into the 取引先 field's completion list.
+    void reload_partners();
+    // Shows or hides share_label for the typed counter account and amount.
+    void update_share_label();
+    // The book's shares, read with each window.
+    ShareTable shares;
+    QCompleter* partner_completer() const;
 
     // The book's account labels (the counter account list).
     const QString db_path;
@@ -60,9 +68,12 @@ public:
     QLabel* input_label = nullptr;
     DatePickerField* date_entry = nullptr;
     QLineEdit* desc_entry = nullptr;
+    QLineEdit* partner_entry = nullptr;
     QComboBox* counter_combo = nullptr;
     QLineEdit* receipt_entry = nullptr;
     QLineEdit* payment_entry = nullptr;
+    // The split of the typed amount by 按分, shown before saving; hidden when none.
+    QLabel* share_label = nullptr;
     QPushButton* save_button = nullptr;
     QPushButton* new_row_button = nullptr;
     QPointer<JournalEntryWindow> entry_window;

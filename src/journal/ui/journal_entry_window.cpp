@@ -508,6 +508,7 @@ void JournalEntryWindow::apply_template(const EntryTemplate& entry_template, con
     shares = share_table;
     date_entry->set_text(DatePickerField::format(QDate::currentDate()));
     desc_entry->setText(entry_template.description);
+    partner_entry->setText(entry_template.partner);
     clear_rows();
     for (const EntryTemplateLine& line : entry_template.lines) {
         const QString account = account_label(line.code, line.name);
@@ -533,6 +534,7 @@ void JournalEntryWindow::save_as_template()
     EntryTemplateInput input;
     input.name = *name;
     input.description = desc_entry->text();
+    input.partner = partner_entry->text();
     for (const auto& row : debit_rows)
         input.debit_lines.append({row->get_data().account_str, row->get_data().amount_str});
     for (const auto& row : credit_rows)
