@@ -1,13 +1,11 @@
 #include "assets/ui/depreciation_pdf.h"
 
 #include "assets/depreciation_page.h"
+#include "common/ui/pdf_file.h"
 #include "statements/ui/pdf_page.h"
 
-#include <QDir>
 #include <QPageLayout>
 #include <QPageSize>
-#include <QPdfWriter>
-#include <QSaveFile>
 
 #include <array>
 
@@ -81,25 +79,6 @@ bool paint_depreciation(QPagedPaintDevice* device, const DepreciationYear& year,
 
 Status save_depreciation_pdf(const QString& path, const DepreciationYear& year, const QString& book_name)
 {
-    const QString shown = QDir::toNativeSeparators(path);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return Status::fail(QStringLiteral("%1: %2").arg(shown, file.errorString()));
-    bool painted = false;
-    {
-        QPdfWriter writer(&file);
-        writer.setResolution(300);
-        writer.setTitle(QStringLiteral("%1年分 減価償却費の計算 %2").arg(year.year).arg(book_name));
-        writer.setCreator(QStringLiteral("Teverin"));
-        painted = paint_depreciation(&writer, year, book_name);
-    }
-    if (!painted || file.error() != QFileDevice::NoError) {
-        const QString reason =
-            file.error() != QFileDevice::NoError ? file.errorString() : QStringLiteral("PDFを作成できませんでした。");
-        file.cancelWriting();
-        return Status::fail(QStringLiteral("%1: %2").arg(shown, reason));
-    }
-    if (!file.commit())
-        return Status::fail(QStringLiteral("%1: %2").arg(shown, file.errorString()));
-    return Status::ok();
+    return write_pdf_file(path, QStringLiteral("%1年分 減価償却費の計算 %2").arg(year.year).arg(book_name),
+                          [&](QPagedPaintDevice* device) { return paint_depreciation(device, year, book_name); });
 }

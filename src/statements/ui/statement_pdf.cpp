@@ -1,17 +1,15 @@
 #include "statements/ui/statement_pdf.h"
 
 #include "common/amount_format.h"
+#include "common/ui/pdf_file.h"
 #include "common/ui/pdf_font.h"
 #include "statements/ui/pdf_page.h"
 
-#include <QDir>
 #include <QFont>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPagedPaintDevice>
 #include <QPainter>
-#include <QPdfWriter>
-#include <QSaveFile>
 
 namespace {
 
@@ -111,25 +109,6 @@ bool paint_statement(QPagedPaintDevice* device, const StatementData& data, const
 
 Status save_statement_pdf(const QString& path, const StatementData& data, const QString& book_name)
 {
-    const QString shown = QDir::toNativeSeparators(path);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return Status::fail(QStringLiteral("%1: %2").arg(shown, file.errorString()));
-    bool painted = false;
-    {
-        QPdfWriter writer(&file);
-        writer.setResolution(300);
-        writer.setTitle(QStringLiteral("%1年分 青色申告決算書 %2").arg(data.year).arg(book_name));
-        writer.setCreator(QStringLiteral("Teverin"));
-        painted = paint_statement(&writer, data, book_name);
-    }
-    if (!painted || file.error() != QFileDevice::NoError) {
-        const QString reason =
-            file.error() != QFileDevice::NoError ? file.errorString() : QStringLiteral("PDFを作成できませんでした。");
-        file.cancelWriting();
-        return Status::fail(QStringLiteral("%1: %2").arg(shown, reason));
-    }
-    if (!file.commit())
-        return Status::fail(QStringLiteral("%1: %2").arg(shown, file.errorString()));
-    return Status::ok();
+    return write_pdf_file(path, QStringLiteral("%1年分 青色申告決算書 %2").arg(data.year).arg(book_name),
+                          [&](QPagedPaintDevice* device) { return paint_statement(device, data, book_name); });
 }
