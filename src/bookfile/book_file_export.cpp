@@ -96,8 +96,9 @@ std::unordered_map<qint64, qint64> id_map(SQLite::Database& file, const char* ta
 constexpr qint64 entries_per_group = 4096;
 
 // Copies the book from the application database, attached to `file` as "app", by SQL:
-// accounts and entries are numbered 1, 2, ... in id order in temporary map tables, so the
-// file lists them as the book did, and lines follow in entry and line id order.
+// accounts and entries are numbered 1, 2, ... in id order in temporary map tables (the
+// rowids SQLite gives rows inserted one after another into an empty table), so the file
+// lists them as the book did, and lines follow in entry and line id order.
 void write_book(SQLite::Database& file, SQLite::Database& app, const BookId& book_id, const QString& book_name,
                 const BookFileProgress& progress)
 {
@@ -111,8 +112,7 @@ void write_book(SQLite::Database& file, SQLite::Database& app, const BookId& boo
     const qint64 source_book = book_id ? *book_id : -1;
     file.exec("CREATE TEMP TABLE export_accounts (file_id INTEGER PRIMARY KEY, app_id INTEGER NOT NULL UNIQUE)");
     exec_for(file,
-             "INSERT INTO temp.export_accounts (file_id, app_id) "
-             "SELECT row_number() OVER (ORDER BY id), id FROM app.accounts WHERE book_id = ? ORDER BY id",
+             "INSERT INTO temp.export_accounts (app_id) SELECT id FROM app.accounts WHERE book_id = ? ORDER BY id",
              source_book);
     file.exec("INSERT INTO main.accounts (id, book_id, code, name, category, subcategory) "
               "SELECT m.file_id, 1, a.code, a.name, a.category, a.subcategory FROM temp.export_accounts AS m "
@@ -121,10 +121,10 @@ void write_book(SQLite::Database& file, SQLite::Database& app, const BookId& boo
     // The unary plus keeps SQLite from reading the entries through the book index, which
     // would then sort them; walking entries in id order needs no sort.
     file.exec("CREATE TEMP TABLE export_entries (file_id INTEGER PRIMARY KEY, app_id INTEGER NOT NULL UNIQUE)");
-    exec_for(file,
-             "INSERT INTO temp.export_entries (file_id, app_id) "
-             "SELECT row_number() OVER (ORDER BY id), id FROM app.journal_entries WHERE +book_id = ? ORDER BY id",
-             source_book);
+    exec_for(
+        file,
+        "INSERT INTO temp.export_entries (app_id) SELECT id FROM app.journal_entries WHERE +book_id = ? ORDER BY id",
+        source_book);
     const qint64 entry_count = file.execAndGet("SELECT count(*) FROM temp.export_entries").getInt64();
 
     ProgressTicker ticker(progress, entry_count);
@@ -132,10 +132,12 @@ void write_book(SQLite::Database& file, SQLite::Database& app, const BookId& boo
                                     "SELECT m.file_id, 1, e.entry_date, e.description FROM temp.export_entries AS m "
                                     "JOIN app.journal_entries AS e ON e.id = m.app_id "
                                     "WHERE m.file_id BETWEEN ? AND ? ORDER BY m.file_id");
-    // A line on an account outside the book is left out.
+    // A line on an account outside the book is left out. CROSS JOIN keeps the entries the
+    // outer loop: their lines then come from the entry index already in entry and line id
+    // order, where the other way round would scan every line of every book and sort.
     SQLite::Statement lines(file, "INSERT INTO main.journal_details (entry_id, account_id, type, amount) "
                                   "SELECT m.file_id, a.file_id, d.type, d.amount FROM temp.export_entries AS m "
-                                  "JOIN app.journal_details AS d ON d.entry_id = m.app_id "
+                                  "CROSS JOIN app.journal_details AS d ON d.entry_id = m.app_id "
                                   "JOIN temp.export_accounts AS a ON a.app_id = d.account_id "
                                   "WHERE m.file_id BETWEEN ? AND ? ORDER BY m.file_id, d.id");
     for (qint64 first = 1; first <= entry_count; first += entries_per_group) {
@@ -149,16 +151,14 @@ void write_book(SQLite::Database& file, SQLite::Database& app, const BookId& boo
         ticker.advance(last - first + 1);
     }
 
-    // app id -> file id, for the tables that name accounts or entries.
+    // app id -> file id, for the tables that name accounts.
     const std::unordered_map<qint64, qint64> account_id_map =
         id_map(file, "export_accounts", file.execAndGet("SELECT count(*) FROM temp.export_accounts").getInt64());
-    [[maybe_unused]] const std::unordered_map<qint64, qint64> entry_id_map =
-        id_map(file, "export_entries", entry_count);
     export_statement_tables(file, app, book_id, account_id_map);
     export_template_tables(file, app, book_id, account_id_map);
     export_entry_history(file, app, book_id);
     export_asset_tables(file, app, book_id, account_id_map);
-    export_entry_info_tables(file, app, book_id);
+    export_entry_info_tables(file, book_id);
     transaction.commit();
     ticker.finish();
 }
@@ -167,9 +167,13 @@ void write_book_file(const QString& path, const QString& db_path, const BookId& 
                      const BookFileProgress& progress)
 {
     SQLite::Database file(utf8(path), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE, 5000);
-    file.exec("PRAGMA foreign_keys = ON;");
-    // The map tables of the copy stay in memory.
+    // Foreign keys stay unchecked on this connection: every row the copy writes names an
+    // entry or account it wrote before (the application database holds them so, and the
+    // maps give each its new id), and checking would look each one up again.
+    // The map tables of the copy stay in memory, and so do the new file's pages until the
+    // commit: a smaller cache would write them out and read them back meanwhile.
     file.exec("PRAGMA temp_store = MEMORY;");
+    file.exec("PRAGMA main.cache_size = -262144;");
     {
         SQLite::Transaction transaction(file);
         create_book_file_schema(file);

@@ -18,6 +18,7 @@
 #include <optional>
 
 #include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -123,33 +124,36 @@ void require_distinct_entry_ids(SQLite::Database& file)
                           .arg(text_of(repeated.getColumn(0))));
 }
 
+// The file's journal tables have every column the copy reads: preparing a query of them
+// refuses a missing table or column, named as the file has it, before anything is copied.
+void require_journal_columns(SQLite::Database& file)
+{
+    SQLite::Statement columns(file, "SELECT e.id, e.entry_date, e.description, "
+                                    "d.id, d.account_id, d.type, d.amount, d.entry_id IS NOT NULL "
+                                    "FROM journal_entries AS e LEFT JOIN journal_details AS d ON d.entry_id = e.id");
+}
+
 // Refuses the first entry or line, in entry id order and within an entry in line id
 // order, that the application database could not hold: an entry without a date, or a
 // line on one of the file's accounts without a type or with an amount that is not an
 // integer. Lines on no account of the file are left out of the copy and so not checked.
-// The file has no index on the lines' entry_id; the join lets SQLite build a temporary
-// one instead of scanning all lines once per entry.
-void require_storable_entries(SQLite::Database& file)
+// Reads the file's entries and lines as copy_entries took them into its temporary tables.
+void require_storable_entries(SQLite::Database& app)
 {
-    SQLite::Statement entries(file, "SELECT e.id, e.entry_date, e.description, "
-                                    "d.id, d.account_id, d.type, d.amount, d.entry_id IS NOT NULL "
-                                    "FROM journal_entries AS e LEFT JOIN journal_details AS d ON d.entry_id = e.id "
-                                    "WHERE e.entry_date IS NULL OR (typeof(d.account_id) = 'integer' "
-                                    "AND d.account_id IN (SELECT id FROM accounts) "
-                                    "AND (d.type IS NULL OR typeof(d.amount) <> 'integer')) "
-                                    "ORDER BY e.id ASC, d.id ASC LIMIT 1");
-    if (!entries.executeStep())
+    SQLite::Statement dateless(app, "SELECT app_id, file_id FROM temp.import_entries WHERE entry_date IS NULL "
+                                    "ORDER BY app_id LIMIT 1");
+    SQLite::Statement line(app, "SELECT entry_id, line_id, type, amount FROM temp.import_lines "
+                                "WHERE type IS NULL OR typeof(amount) <> 'integer' ORDER BY seq LIMIT 1");
+    const bool has_dateless = dateless.executeStep();
+    const bool has_line = line.executeStep();
+    if (has_dateless && (!has_line || dateless.getColumn(0).getInt64() <= line.getColumn(0).getInt64()))
+        refuse_absent("journal_entries", dateless.getColumn(1), "entry_date");
+    if (!has_line)
         return;
-    if (entries.getColumn(1).isNull())
-        refuse_absent("journal_entries", entries.getColumn(0), "entry_date");
-    const SQLite::Column line_id = entries.getColumn(3);
-    require_value("journal_details", line_id, entries.getColumn(5), "type");
-    require_integer("journal_details", line_id, entries.getColumn(6), "amount");
+    const SQLite::Column line_id = line.getColumn(1);
+    require_value("journal_details", line_id, line.getColumn(2), "type");
+    require_integer("journal_details", line_id, line.getColumn(3), "amount");
 }
-
-// How many entries go into the application database per statement, with their lines;
-// the progress bar moves after each group.
-constexpr qint64 entries_per_group = 4096;
 
 // The id AUTOINCREMENT would give the next row of `table`.
 qint64 next_id(SQLite::Database& app, const char* table)
@@ -162,73 +166,109 @@ qint64 next_id(SQLite::Database& app, const char* table)
     return query.getColumn(0).getInt64();
 }
 
-// Copies every entry of the file attached as "bookfile" into the book `book_id`, with the
-// lines whose account `temp.import_account_map` maps, in bulk: the file's entries are
-// numbered in id order in a temporary table (import_entries.seq) and its lines in entry
-// and line id order (import_lines), then both go into the application database a group
-// of entries at a time, entry seq n taking the id first_entry + n - 1, so the ids keep
-// both orders. Returns the id of the first entry.
-//
-// The journal tables' triggers are off on this connection meanwhile (the copy would
-// otherwise update the monthly totals line by line); the caller rebuilds the totals of
-// the book once afterwards.
-qint64 copy_entries(SQLite::Database& app, qint64 book_id, ProgressTicker& ticker)
+// Takes the file's entries and lines, attached as "bookfile", into temporary tables in the
+// order they go into the book: entries in id order, each given the id it will have
+// (import_entries.app_id, from `first_entry` on), and the lines whose account
+// `temp.import_account_map` maps in entry and line id order (import_lines.seq).
+void read_entries(SQLite::Database& app, qint64 first_entry)
 {
     // INTEGER affinity on both sides of the line join, as in the file's own tables, so
     // the index on file_id serves it.
-    app.exec("CREATE TEMP TABLE import_entries (seq INTEGER PRIMARY KEY, file_id INTEGER, entry_date, description)");
+    app.exec("CREATE TEMP TABLE import_entries (app_id INTEGER PRIMARY KEY, file_id INTEGER, entry_date, "
+             "description)");
+    // A row inserted without an id gets one more than the largest in the table: after a
+    // row just below `first_entry`, the entries take first_entry, first_entry + 1, ...
+    SQLite::Statement below(app, "INSERT INTO temp.import_entries (app_id) VALUES (?)");
+    below.bind(1, static_cast<int64_t>(first_entry - 1));
+    below.exec();
     app.exec("INSERT INTO temp.import_entries (file_id, entry_date, description) "
              "SELECT id, entry_date, description FROM bookfile.journal_entries ORDER BY id ASC");
+    SQLite::Statement remove_below(app, "DELETE FROM temp.import_entries WHERE app_id = ?");
+    remove_below.bind(1, static_cast<int64_t>(first_entry - 1));
+    remove_below.exec();
     app.exec("CREATE INDEX temp.import_entries_file_id ON import_entries (file_id)");
     // A line on no account of the file (its account_id not an integer, or no account of
-    // the file's) is left out.
-    app.exec("CREATE TEMP TABLE import_lines (seq INTEGER PRIMARY KEY, entry_seq INTEGER NOT NULL, "
+    // the file's) is left out. line_id keeps the file's value as it is, for messages.
+    app.exec("CREATE TEMP TABLE import_lines (seq INTEGER PRIMARY KEY, entry_id INTEGER NOT NULL, line_id, "
              "account_id INTEGER NOT NULL, type, amount)");
-    app.exec("INSERT INTO temp.import_lines (entry_seq, account_id, type, amount) "
-             "SELECT e.seq, a.app_id, d.type, d.amount FROM bookfile.journal_details AS d "
+    app.exec("INSERT INTO temp.import_lines (entry_id, line_id, account_id, type, amount) "
+             "SELECT e.app_id, d.id, a.app_id, d.type, d.amount FROM bookfile.journal_details AS d "
              "JOIN temp.import_entries AS e ON e.file_id = d.entry_id "
              "JOIN temp.import_account_map AS a ON a.file_id = d.account_id "
-             "WHERE typeof(d.account_id) = 'integer' ORDER BY e.seq ASC, d.id ASC");
-    app.exec("CREATE INDEX temp.import_lines_entry ON import_lines (entry_seq)");
+             "WHERE typeof(d.account_id) = 'integer' ORDER BY e.app_id ASC, d.id ASC");
+}
 
-    const qint64 first_entry = next_id(app, "journal_entries");
+// How many entries go into the application database per statement, with their lines;
+// the progress bar moves after each group.
+constexpr qint64 entries_per_group = 4096;
+
+// One pass over the lines read_entries took in, in their order, and one over the entries:
+// the seq of the first line of each group of entries_per_group entries and one past the
+// last line (the lines are in entry order, so a group's lines are those from its start up
+// to the next group's), and the book's monthly totals.
+std::vector<qint64> scan_taken_rows(SQLite::Database& app, qint64 first_entry, qint64 entry_count,
+                                    MonthTotalsBuilder& totals)
+{
+    std::vector<qint64> starts;
+    std::vector<bool> listed(std::size_t(entry_count), false);
+    const qint64 end_entry = first_entry + entry_count;
+    qint64 next_group = first_entry;
+    qint64 next_seq = 1;
+    SQLite::Statement lines(app, "SELECT l.seq, l.entry_id, l.account_id, substr(e.entry_date, 1, 7), l.type, l.amount "
+                                 "FROM temp.import_lines AS l JOIN temp.import_entries AS e ON e.app_id = l.entry_id "
+                                 "ORDER BY l.seq");
+    while (lines.executeStep()) {
+        const qint64 seq = lines.getColumn(0).getInt64();
+        const qint64 entry = lines.getColumn(1).getInt64();
+        for (; next_group <= entry && next_group < end_entry; next_group += entries_per_group)
+            starts.push_back(seq);
+        next_seq = seq + 1;
+        listed[std::size_t(entry - first_entry)] = true;
+        totals.add_line(lines.getColumn(2).getInt64(), lines.getColumn(3), lines.getColumn(4), lines.getColumn(5));
+    }
+    for (; next_group < end_entry; next_group += entries_per_group)
+        starts.push_back(next_seq);
+    starts.push_back(next_seq);
+
+    SQLite::Statement entries(app, "SELECT app_id, substr(entry_date, 1, 7) FROM temp.import_entries");
+    while (entries.executeStep())
+        totals.add_entry(entries.getColumn(1), listed[std::size_t(entries.getColumn(0).getInt64() - first_entry)]);
+    return starts;
+}
+
+// Copies the entries and lines read_entries took in into the book `book_id`, a group of
+// entries with their lines at a time.
+//
+// The journal tables' triggers are off on this connection meanwhile (the copy would
+// otherwise update the monthly totals line by line); the book's totals are added up from
+// the rows taken in and written once at the end.
+void copy_entries(SQLite::Database& app, qint64 book_id, qint64 first_entry, ProgressTicker& ticker)
+{
     const qint64 entry_count = app.execAndGet("SELECT count(*) FROM temp.import_entries").getInt64();
+    MonthTotalsBuilder totals;
+    const std::vector<qint64> line_starts = scan_taken_rows(app, first_entry, entry_count, totals);
     SQLite::Statement entries(app, "INSERT INTO main.journal_entries (id, book_id, entry_date, description) "
-                                   "SELECT ? + seq - 1, ?, entry_date, description FROM temp.import_entries "
-                                   "WHERE seq BETWEEN ? AND ? ORDER BY seq");
+                                   "SELECT app_id, ?, entry_date, description FROM temp.import_entries "
+                                   "WHERE app_id BETWEEN ? AND ? ORDER BY app_id");
     SQLite::Statement lines(app, "INSERT INTO main.journal_details (entry_id, account_id, type, amount) "
-                                 "SELECT ? + entry_seq - 1, account_id, type, amount FROM temp.import_lines "
-                                 "WHERE entry_seq BETWEEN ? AND ? ORDER BY entry_seq, seq");
-    for (qint64 first = 1; first <= entry_count; first += entries_per_group) {
-        const qint64 last = std::min(entry_count, first + entries_per_group - 1);
-        entries.bind(1, static_cast<int64_t>(first_entry));
-        entries.bind(2, static_cast<int64_t>(book_id));
-        entries.bind(3, static_cast<int64_t>(first));
-        entries.bind(4, static_cast<int64_t>(last));
+                                 "SELECT entry_id, account_id, type, amount FROM temp.import_lines "
+                                 "WHERE seq >= ? AND seq < ? ORDER BY seq");
+    std::size_t group = 0;
+    for (qint64 first = first_entry; first < first_entry + entry_count; first += entries_per_group, ++group) {
+        const qint64 last = std::min(first_entry + entry_count - 1, first + entries_per_group - 1);
+        entries.bind(1, static_cast<int64_t>(book_id));
+        entries.bind(2, static_cast<int64_t>(first));
+        entries.bind(3, static_cast<int64_t>(last));
         entries.exec();
         entries.reset();
-        lines.bind(1, static_cast<int64_t>(first_entry));
-        lines.bind(2, static_cast<int64_t>(first));
-        lines.bind(3, static_cast<int64_t>(last));
+        lines.bind(1, static_cast<int64_t>(line_starts[group]));
+        lines.bind(2, static_cast<int64_t>(line_starts[group + 1]));
         lines.exec();
         lines.reset();
         ticker.advance(last - first + 1);
     }
+    totals.write(app, book_id);
     ticker.finish();
-    return first_entry;
-}
-
-// file id -> application id of every entry whose file id is an integer.
-std::unordered_map<qint64, qint64> imported_entry_ids(SQLite::Database& app, qint64 first_entry)
-{
-    std::unordered_map<qint64, qint64> ids;
-    ids.reserve(std::size_t(app.execAndGet("SELECT count(*) FROM temp.import_entries").getInt64()));
-    SQLite::Statement query(app, "SELECT file_id, ? + seq - 1 FROM temp.import_entries "
-                                 "WHERE typeof(file_id) = 'integer'");
-    query.bind(1, static_cast<int64_t>(first_entry));
-    while (query.executeStep())
-        ids.emplace(query.getColumn(0).getInt64(), query.getColumn(1).getInt64());
-    return ids;
 }
 
 void set_journal_triggers(SQLite::Database& app, bool on)
@@ -263,6 +303,9 @@ Result<BookFileImport> import_book_file(const QString& db_path, const QString& f
         // SQLite's statement journals for the many inserts stay in memory instead of
         // temporary files: about a third of the time of a large book.
         app.exec("PRAGMA temp_store = MEMORY;");
+        // The pages the copy changes, and the sorts of the temporary tables and the totals,
+        // stay in memory until the commit instead of being written out and read back.
+        app.exec("PRAGMA cache_size = -131072;");
 
         std::optional<qint64> existing;
         {
@@ -293,7 +336,7 @@ Result<BookFileImport> import_book_file(const QString& db_path, const QString& f
         std::unordered_map<qint64, qint64> account_id_map;
         copy_accounts(file, app, book_id, account_id_map);
         require_distinct_entry_ids(file);
-        require_storable_entries(file);
+        require_journal_columns(file);
         app.exec("CREATE TEMP TABLE import_account_map (file_id INTEGER PRIMARY KEY, app_id INTEGER NOT NULL)");
         {
             SQLite::Statement map(app, "INSERT INTO temp.import_account_map (file_id, app_id) VALUES (?, ?)");
@@ -304,12 +347,12 @@ Result<BookFileImport> import_book_file(const QString& db_path, const QString& f
                 map.reset();
             }
         }
+        const qint64 first_entry = next_id(app, "journal_entries");
+        read_entries(app, first_entry);
+        require_storable_entries(app);
         set_journal_triggers(app, false);
-        const qint64 first_entry = copy_entries(app, book_id, ticker);
+        copy_entries(app, book_id, first_entry, ticker);
         set_journal_triggers(app, true);
-        fill_book_month_totals(app, book_id);
-        // file id -> application id, for the tables that name entries.
-        [[maybe_unused]] const std::unordered_map<qint64, qint64> entry_id_map = imported_entry_ids(app, first_entry);
 
         import_statement_tables(file, app, book_id, first_book.getColumn(0), account_id_map);
         import_template_tables(file, app, book_id, first_book.getColumn(0), account_id_map);
@@ -322,6 +365,9 @@ Result<BookFileImport> import_book_file(const QString& db_path, const QString& f
         // Fresh statistics keep the ledger and journal queries on their fast plans after
         // a large import; the book is stored whatever happens here.
         try {
+            // Statistics from a sample of each index: as good for choosing plans, and
+            // they take a moment instead of a read of every index.
+            app.exec("PRAGMA analysis_limit = 1000;");
             app.exec("PRAGMA optimize;");
         } catch (const std::exception&) {
         }

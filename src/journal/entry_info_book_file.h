@@ -9,11 +9,13 @@
 #include <QtGlobal>
 
 // Writes the numbers, partners and the number counter of the book into the book file (as
-// book 1), after its entries have been written in id order.
-void export_entry_info_tables(SQLite::Database& file, SQLite::Database& app, const BookId& book_id);
+// book 1), after its entries have been written; reads the application database attached
+// to `file` as "app" through the save's entry map temp.export_entries (file_id, app_id).
+void export_entry_info_tables(SQLite::Database& file, const BookId& book_id);
 
 // Reads the file's numbers, partners and counter into the imported book `book_id`, after
-// its entries have been copied in id order; entries the file does not number (all of them
+// its entries have been copied; `app` has the file attached as "bookfile" and the open's
+// entry map temp.import_entries (app_id, file_id); entries the file does not number (all of them
 // in a file without entry_info) get the next numbers in date-then-id order. Throws
 // BookFileRefusal for a number out of range or taken twice, a partner that is not text,
 // or an entry numbered twice, naming the table and the row.

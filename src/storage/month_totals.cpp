@@ -1,6 +1,8 @@
 #include "storage/month_totals.h"
 
 #include <SQLiteCpp/Statement.h>
+
+#include <cstring>
 #include <iterator>
 
 #include <string>
@@ -242,59 +244,99 @@ void fill_month_totals(SQLite::Database& db)
             "JOIN accounts a ON a.id = d.account_id WHERE d.entry_id = e.id)) FROM journal_entries e GROUP BY 1, 2");
 }
 
-void fill_book_month_totals(SQLite::Database& db, qint64 book_id)
-{
-    const std::string lines = "FROM journal_details jd JOIN journal_entries je ON je.id = jd.entry_id "
-                              "WHERE je.book_id = ?";
-    // Summed at once while no sum leaves the 64-bit range (SUM() then fails with "integer
-    // overflow" instead of giving a wrong figure); a sum of only positive or only negative
-    // parts reaches its largest size at the end, so this gives what adding line by line
-    // would. Otherwise line by line, where a sum too large to hold turns NULL.
-    std::string sums = "INSERT INTO " + insert_columns + " SELECT jd.account_id, substr(je.entry_date, 1, 7)";
-    const std::string values = line_values("jd");
-    {
-        // Each value of one line, summed over the month's lines.
-        int depth = 0;
-        std::string current;
-        auto flush = [&] {
-            sums += current == "1" ? ", COUNT(*)" : ", SUM(" + current + ")";
-            current.clear();
-        };
-        for (std::size_t i = 0; i < values.size(); ++i) {
-            const char c = values[i];
-            if (c == ',' && depth == 0) {
-                flush();
-                while (i + 1 < values.size() && values[i + 1] == ' ')
-                    ++i;
-                continue;
-            }
-            depth += c == '(' ? 1 : c == ')' ? -1 : 0;
-            current += c;
-        }
-        flush();
-    }
-    sums += " " + lines + " GROUP BY 1, 2";
+namespace {
 
-    db.exec("SAVEPOINT month_totals_sums");
-    try {
-        SQLite::Statement fill(db, sums);
-        fill.bind(1, static_cast<int64_t>(book_id));
-        fill.exec();
-        db.exec("RELEASE month_totals_sums");
-    } catch (const SQLite::Exception&) {
-        db.exec("ROLLBACK TO month_totals_sums");
-        db.exec("RELEASE month_totals_sums");
-        SQLite::Statement fill(db, upsert_lines("+", "substr(je.entry_date, 1, 7)",
-                                                lines + " ORDER BY jd.account_id, substr(je.entry_date, 1, 7)"));
-        fill.bind(1, static_cast<int64_t>(book_id));
-        fill.exec();
+// The month as a key: its storage class, then its bytes.
+std::string month_key(const SQLite::Column& month)
+{
+    std::string key(1, month.isBlob() ? 'b' : month.isText() ? 't' : 'n');
+    key.append(static_cast<const char*>(month.getBlob()), std::size_t(month.getBytes()));
+    return key;
+}
+
+void bind_month(SQLite::Statement& statement, int index, const std::string& key)
+{
+    const std::string bytes = key.substr(1);
+    if (key[0] == 'b')
+        statement.bind(index, bytes.data(), int(bytes.size()));
+    else if (key[0] == 't')
+        statement.bind(index, bytes);
+    else
+        statement.bind(index);
+}
+
+bool is_text(const SQLite::Column& value, const char* text)
+{
+    return value.isText() && value.getString() == text;
+}
+
+} // namespace
+
+void MonthTotalsBuilder::add_line(qint64 account_id, const SQLite::Column& month, const SQLite::Column& type,
+                                  const SQLite::Column& amount)
+{
+    std::string key(reinterpret_cast<const char*>(&account_id), sizeof account_id);
+    key += month_key(month);
+    Sums& row = m_lines[key];
+    ++row.lines;
+    const bool debit = is_text(type, "debit");
+    const bool credit = is_text(type, "credit");
+    if (!debit && !credit) {
+        ++row.other_lines;
+        return;
+    }
+    if (!amount.isInteger()) {
+        ++row.inexact_lines;
+        return;
+    }
+    const qint64 value = amount.getInt64();
+    if (value == 0)
+        return;
+    std::optional<qint64>& sum = row.sums[std::size_t((credit ? 2 : 0) + (value < 0 ? 1 : 0))];
+    qint64 added = 0;
+    if (sum && !__builtin_add_overflow(*sum, value, &added))
+        sum = added;
+    else
+        sum.reset();
+}
+
+void MonthTotalsBuilder::add_entry(const SQLite::Column& month, bool listed)
+{
+    Entries& row = m_entries[month_key(month)];
+    ++row.entries;
+    row.listed += listed ? 1 : 0;
+}
+
+void MonthTotalsBuilder::write(SQLite::Database& db, qint64 book_id) const
+{
+    SQLite::Statement lines(db, "INSERT INTO " + insert_columns + " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    for (const auto& [key, row] : m_lines) {
+        qint64 account_id = 0;
+        std::memcpy(&account_id, key.data(), sizeof account_id);
+        lines.bind(1, static_cast<int64_t>(account_id));
+        bind_month(lines, 2, key.substr(sizeof account_id));
+        lines.bind(3, static_cast<int64_t>(row.lines));
+        lines.bind(4, static_cast<int64_t>(row.other_lines));
+        lines.bind(5, static_cast<int64_t>(row.inexact_lines));
+        for (std::size_t i = 0; i < row.sums.size(); ++i) {
+            if (row.sums[i])
+                lines.bind(int(6 + i), static_cast<int64_t>(*row.sums[i]));
+            else
+                lines.bind(int(6 + i));
+        }
+        lines.exec();
+        lines.reset();
     }
     SQLite::Statement entries(db, "INSERT INTO book_month_entries (book_id, month, entries, listed) "
-                                  "SELECT e.book_id, substr(e.entry_date, 1, 7), COUNT(*), SUM(EXISTS (SELECT 1 "
-                                  "FROM journal_details d JOIN accounts a ON a.id = d.account_id "
-                                  "WHERE d.entry_id = e.id)) FROM journal_entries e WHERE e.book_id = ? GROUP BY 1, 2");
-    entries.bind(1, static_cast<int64_t>(book_id));
-    entries.exec();
+                                  "VALUES (?, ?, ?, ?)");
+    for (const auto& [key, row] : m_entries) {
+        entries.bind(1, static_cast<int64_t>(book_id));
+        bind_month(entries, 2, key);
+        entries.bind(3, static_cast<int64_t>(row.entries));
+        entries.bind(4, static_cast<int64_t>(row.listed));
+        entries.exec();
+        entries.reset();
+    }
 }
 
 bool has_month_totals(SQLite::Database& db)

@@ -13,9 +13,15 @@
 // and of listed entries (those with a line whose account exists, as the journal list shows).
 // Triggers keep both exact in the same transaction as every change of lines or entries.
 
+#include <SQLiteCpp/Column.h>
 #include <SQLiteCpp/Database.h>
 
 #include <QtGlobal>
+
+#include <array>
+#include <optional>
+#include <string>
+#include <unordered_map>
 
 // Creates both tables and their triggers, each only if missing.
 void create_month_totals(SQLite::Database& db);
@@ -27,7 +33,32 @@ void fill_month_totals(SQLite::Database& db);
 // failed at start-up does not; its reports then read the lines).
 bool has_month_totals(SQLite::Database& db);
 
-// Fills both tables for the book `book_id` from its lines and entries; the book must have
-// no rows in them yet. For a writer that stored the book's rows with the triggers off
-// (the import of a book file), in the same transaction.
-void fill_book_month_totals(SQLite::Database& db, qint64 book_id);
+// Adds up the rows of both tables for lines and entries handed over one by one, as the
+// triggers would keep them, and writes them for one book. For a writer that stores a
+// book's rows with the triggers off and reads every row anyway (the import of a book
+// file): one pass instead of a sorted query; the book's accounts and months must have no
+// rows yet. Months are given as SQLite gives substr(entry_date, 1, 7).
+class MonthTotalsBuilder {
+public:
+    void add_line(qint64 account_id, const SQLite::Column& month, const SQLite::Column& type,
+                  const SQLite::Column& amount);
+    void add_entry(const SQLite::Column& month, bool listed);
+    void write(SQLite::Database& db, qint64 book_id) const;
+
+private:
+    struct Sums {
+        qint64 lines = 0;
+        qint64 other_lines = 0;
+        qint64 inexact_lines = 0;
+        // debit up and down, credit up and down; empty once too large to hold.
+        std::array<std::optional<qint64>, 4> sums{0, 0, 0, 0};
+    };
+    struct Entries {
+        qint64 entries = 0;
+        qint64 listed = 0;
+    };
+    // Keyed by the month's storage class and bytes (after the account id for lines): a
+    // month of text and one of bytes are different months, as in SQLite.
+    std::unordered_map<std::string, Sums> m_lines;
+    std::unordered_map<std::string, Entries> m_entries;
+};

@@ -896,6 +896,50 @@ private slots:
         QCOMPARE(names, expected);
     }
 
+    // Partners come in as the program stores them, whatever spaces the file keeps around
+    // them; rows of entries the file does not hold are left out, and an entry the file
+    // does not number gets the number after the highest the book keeps.
+    void file_partners_stored_as_typed_data()
+    {
+        QTest::addColumn<QString>("partner");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("as typed") << "'ＪＡ南'"
+                                  << "ＪＡ南";
+        QTest::newRow("spaces around") << "'  JA北 '"
+                                       << "JA北";
+        QTest::newRow("ideographic spaces around") << "'　JA北　'"
+                                                   << "JA北";
+        QTest::newRow("spaces only") << "'　 '"
+                                     << "NULL";
+        QTest::newRow("empty") << "''"
+                               << "NULL";
+        QTest::newRow("none") << "NULL"
+                              << "NULL";
+    }
+
+    void file_partners_stored_as_typed()
+    {
+        QFETCH(QString, partner);
+        QFETCH(QString, stored);
+        TempBook db;
+        const QString target = db.file_in_dir(QStringLiteral("partners.accbook"));
+        make_loose_book_file(target,
+                             QStringLiteral("INSERT INTO journal_entries VALUES (2, 1, '2024-01-06', '仕入', NULL);"
+                                            "CREATE TABLE entry_info (entry_id INTEGER, book_id INTEGER, "
+                                            "  voucher_no INTEGER, partner);"
+                                            "INSERT INTO entry_info VALUES (1, 1, 7, %1), (99, 1, 8, 'なし');")
+                                 .arg(partner));
+        const auto imported = import_book_file(db.path, target, [](const QString&) { return true; });
+        QVERIFY2(imported, qPrintable(imported.error()));
+        QCOMPARE(imported->outcome, BookFileImport::Outcome::Imported);
+        QCOMPARE(db.rows(QStringLiteral("SELECT e.description, i.voucher_no, COALESCE(i.partner, 'NULL') "
+                                        "FROM journal_entries e JOIN entry_info i ON i.entry_id = e.id "
+                                        "JOIN books b ON b.id = e.book_id WHERE b.name = ? ORDER BY e.id"),
+                         {file_book_name}),
+                 (QList<QStringList>{{QStringLiteral("販売"), QStringLiteral("7"), stored},
+                                     {QStringLiteral("仕入"), QStringLiteral("8"), QStringLiteral("NULL")}}));
+    }
+
     // The import stores entries and lines without updating the monthly totals line by
     // line and builds the imported book's totals once at the end: they must equal a full
     // scan, also where a sum is too large to hold, for dates that are not YYYY-MM-DD and
@@ -924,6 +968,12 @@ private slots:
                "  (4, 1, '2024-1', NULL, NULL);"
                "INSERT INTO journal_details VALUES (3, 2, 1, 'memo', 5), (4, 3, 2, 'debit', 1),"
                "  (5, 3, 99, 'credit', 1)"
+            << false;
+        QTest::newRow("dates and types stored as bytes, dates of wide characters")
+            << "INSERT INTO journal_entries VALUES (2, 1, X'323032342D30312D3035', 'a', NULL),"
+               "  (3, 1, '２０２４年１月５日', 'b', NULL), (4, 1, X'323032342D30312D3036', NULL, NULL);"
+               "INSERT INTO journal_details VALUES (3, 2, 1, 'debit', 5), (4, 2, 2, X'637265646974', 5),"
+               "  (5, 3, 1, 'credit', 2), (6, 3, 2, 'debit', 2)"
             << false;
     }
 
