@@ -136,6 +136,15 @@ int main(int argc, char** argv)
             save(&window, QStringLiteral("statements"));
             statements->tabs->setCurrentIndex(1);
             save(&window, QStringLiteral("statements_monthly"));
+            // Both tabs again on a narrower window.
+            const QSize size = window.size();
+            window.resize(1024, 650);
+            statements->tabs->setCurrentIndex(0);
+            save(&window, QStringLiteral("statements_1024"));
+            statements->tabs->setCurrentIndex(1);
+            save(&window, QStringLiteral("statements_monthly_1024"));
+            statements->tabs->setCurrentIndex(0);
+            window.resize(size);
         }
     }
 
