@@ -397,17 +397,16 @@ private slots:
                 > QFontMetrics(frame.balance_view->font()).horizontalAdvance(name));
     }
 
-    // Every figure of both tabs shows whole at the widths the screen gets in a window of
-    // 1024, 1100 and 1300 px (less the menu column) and on a narrower frame, with large
-    // and negative figures and a long name: the names give way, or the table scrolls.
+    // Every figure of both tabs shows whole in a window 1024, 1100 and 1300 px wide (and one
+    // narrower still), with large and negative figures and long names: the names give way,
+    // or the table scrolls.
     void figures_shown_whole_data()
     {
         QTest::addColumn<int>("width");
         QTest::addColumn<int>("tab");
-        for (const auto& [width, label] : {std::pair{600, "narrow"}, std::pair{800, "window 1024"},
-                                           std::pair{880, "window 1100"}, std::pair{1300, "1300"}}) {
-            QTest::addRow("決算書 %s", label) << width << 0;
-            QTest::addRow("月次推移 %s", label) << width << 1;
+        for (const int width : {800, 1024, 1100, 1300}) {
+            QTest::addRow("決算書 %d", width) << width << 0;
+            QTest::addRow("月次推移 %d", width) << width << 1;
         }
     }
 
@@ -425,10 +424,13 @@ private slots:
             book.add_entry(1, QStringLiteral("2025-%1-15").arg(month, 2, 10, QLatin1Char('0')), {},
                            {debit(102, 12345678), credit(401, 12345678)});
         book.add_entry(1, "2025-12-20", QStringLiteral("生活費"), {debit(312, 1234567), credit(101, 1234567)});
-        StatementsFrame frame(nullptr, book.path, 1);
-        frame.resize(width, 650);
-        frame.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&frame));
+        App window(book.path);
+        window.resize(width, 650);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.statements_button->click();
+        QVERIFY(window.statements_frame);
+        StatementsFrame& frame = *window.statements_frame;
         choose_year(frame, 2025);
         frame.tabs->setCurrentIndex(tab);
         QCoreApplication::processEvents();
