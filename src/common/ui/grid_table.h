@@ -64,11 +64,12 @@ public:
     // its share would be smaller, the other columns share the rest by their weights.
     void set_column_minimum_width(int column, int width);
     // A column (of names) that would like at least `width`, as long as the row has room for
-    // it; when it has not, the column gives up width, down to what its heading needs, before
-    // any other column does. Its cells are then elided (their tooltips show them whole).
+    // it; when it has not, the column gives up width, down to its heading and a few
+    // characters, before any other column does. Its cells are then elided (give them
+    // tooltips that show them whole).
     void set_column_preferred_width(int column, int width);
-    // Columns (of figures) that are never narrower than their widest text, heading included:
-    // a figure is shown whole or not at all. When the row cannot hold them and the others at
+    // Columns (of figures) that are never narrower than their widest text, heading included,
+    // so that no figure is ever cut short. When the row cannot hold them and the others at
     // their narrowest, the table scrolls sideways. Every row is measured whenever the rows
     // change, so these are for tables of a few hundred rows, not of a million.
     void set_whole_text_columns(const QList<int>& columns);
