@@ -14,6 +14,8 @@
 #include "common/ui/theme.h"
 #include "journal/business_share.h"
 #include "journal/entry_templates.h"
+#include "journal/journal_store.h"
+#include "journal/ui/history_list_dialog.h"
 #include "journal/ui/journal_entry_window.h"
 #include "journal/ui/journal_frame.h"
 #include "journal/ui/templates_window.h"
@@ -25,6 +27,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDate>
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
@@ -136,6 +139,15 @@ int main(int argc, char** argv)
             save(&window, QStringLiteral("statements"));
             statements->tabs->setCurrentIndex(1);
             save(&window, QStringLiteral("statements_monthly"));
+            // Both tabs again on a narrower window.
+            const QSize size = window.size();
+            window.resize(1024, 650);
+            statements->tabs->setCurrentIndex(0);
+            save(&window, QStringLiteral("statements_1024"));
+            statements->tabs->setCurrentIndex(1);
+            save(&window, QStringLiteral("statements_monthly_1024"));
+            statements->tabs->setCurrentIndex(0);
+            window.resize(size);
         }
     }
 
@@ -178,11 +190,38 @@ int main(int argc, char** argv)
         journal.entry_window->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
-        // Templates, 按分設定, and an entry from the 電気代 template split by its share.
+        // Templates (one with a 取引先), also on a window of 1024 and of 1100 px, 按分設定,
+        // and an entry from the 電気代 template split by its share.
         {
+            EntryTemplateInput with_partner;
+            with_partner.name = QStringLiteral("出荷手数料");
+            with_partner.description = QStringLiteral("出荷手数料");
+            with_partner.partner = QStringLiteral("JAみなみ");
+            with_partner.debit_lines = {{QStringLiteral("520"), QStringLiteral("700")}};
+            with_partner.credit_lines = {{QStringLiteral("101"), QStringLiteral("700")}};
+            if (const auto saved = save_entry_template(db_path, 1, with_partner); !saved)
+                std::fprintf(stderr, "sample template: %s\n", qUtf8Printable(saved.error()));
             TemplatesWindow templates(&journal, db_path, 1, {});
             show(&templates);
             save(&templates, QStringLiteral("templates"));
+            for (const int width : {1024, 1100}) {
+                templates.resize(width, 650);
+                save(&templates, QStringLiteral("templates_%1").arg(width));
+            }
+        }
+        // 訂正・削除の履歴 after the first entry is deleted, at 1024 and at 1100 px.
+        if (first_row) {
+            if (const auto deleted = delete_journal_entry(db_path, 1, first_row->property("entry_id").toLongLong());
+                !deleted)
+                std::fprintf(stderr, "sample deletion: %s\n", qUtf8Printable(deleted.error()));
+            HistoryListDialog history(&journal, db_path, 1);
+            history.from_edit->setText(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
+            history.show_list();
+            show(&history);
+            for (const int width : {1024, 1100}) {
+                history.resize(width, 650);
+                save(&history, QStringLiteral("history_list_%1").arg(width));
+            }
         }
         (void)set_business_share(db_path, 1, 515, QStringLiteral("40"));
         {

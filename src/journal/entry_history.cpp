@@ -315,6 +315,7 @@ Result<QList<HistoryListRow>> load_history_list(const QString& db_path, const Bo
             row.entry_date = version.entry_date;
             row.description = version.description.value_or(QString());
             row.details = lines_text(version.lines);
+            row.voucher_no = version.voucher_no;
             rows.append(row);
         }
         SQLite::Statement events(db, "SELECT changed_at, year, action FROM year_lock_events WHERE book_id = ? "
@@ -342,12 +343,13 @@ Status write_history_csv(QIODevice& device, const QList<HistoryListRow>& rows)
 {
     CsvWriter writer(&device);
     const QStringList header{QStringLiteral("日時"),     QStringLiteral("種類"), QStringLiteral("仕訳ID"),
-                             QStringLiteral("仕訳日付"), QStringLiteral("摘要"), QStringLiteral("明細")};
+                             QStringLiteral("仕訳日付"), QStringLiteral("摘要"), QStringLiteral("明細"),
+                             QStringLiteral("伝票番号")};
     if (!writer.write_row(header))
         return Status::fail(writer.error());
     for (const HistoryListRow& row : rows) {
         if (!writer.write_row({row.changed_at, row.kind, CsvWriter::field(row.entry_id), row.entry_date,
-                               row.description, row.details}))
+                               row.description, row.details, CsvWriter::field(row.voucher_no)}))
             return Status::fail(writer.error());
     }
     return Status::ok();

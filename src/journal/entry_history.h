@@ -60,10 +60,11 @@ struct HistoryListRow {
     QString changed_at;
     QString kind; // "訂正", "削除", "締め", "締めの解除"
     std::optional<qint64> entry_id;
-    QString entry_date;      // the entry's date before the change; for a closing, empty
-    QString description;     // for a closing or reopening: "{year}年"
-    QString details;         // the lines before the change, "(借) name amount / ... (貸) ..."
-    std::optional<int> year; // the year closed or reopened
+    QString entry_date;               // the entry's date before the change; for a closing, empty
+    QString description;              // for a closing or reopening: "{year}年"
+    QString details;                  // the lines before the change, "(借) name amount / ... (貸) ..."
+    std::optional<int> year;          // the year closed or reopened
+    std::optional<qint64> voucher_no; // the entry's 伝票番号 before the change, where it was kept
 };
 
 // Every correction, deletion, closing and reopening of the book whose time falls on a day
@@ -72,7 +73,7 @@ Result<QList<HistoryListRow>> load_history_list(const QString& db_path, const Bo
                                                 const QString& to);
 
 // Writes the rows as CSV (UTF-8 with a byte order mark, CRLF): 日時, 種類, 仕訳ID, 仕訳日付,
-// 摘要, 明細. Fails with the device's error text.
+// 摘要, 明細, 伝票番号. Fails with the device's error text.
 Status write_history_csv(QIODevice& device, const QList<HistoryListRow>& rows);
 
 // The closed years of the book, in ascending order.

@@ -3,6 +3,7 @@
 #include "common/ui/screen_skeleton.h"
 #include "common/ui/scrollable_frame.h"
 #include "common/ui/theme.h"
+#include "support/grid_fit.h"
 
 #include <QAbstractItemModelTester>
 #include <QAbstractItemView>
@@ -14,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 
@@ -413,6 +415,86 @@ private slots:
         QCoreApplication::processEvents();
         QVERIFY(view.columnWidth(2) > 150);
         QVERIFY(qAbs(view.columnWidth(2) - view.viewport()->width() / 5) <= 2);
+    }
+
+    // Figure columns keep their widest text whole, the total's bold included; the name
+    // column has its preferred width while the row has room, gives way first when it has
+    // not, and when even the figures do not fit the table scrolls instead of cutting them.
+    void grid_view_keeps_figures_whole_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("name_whole");
+        QTest::addColumn<bool>("scrolls");
+        QTest::newRow("room for all") << 900 << true << false;
+        QTest::newRow("names give way") << 330 << false << false;
+        QTest::newRow("figures alone too wide") << 200 << false << true;
+    }
+
+    void grid_view_keeps_figures_whole()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, name_whole);
+        QFETCH(bool, scrolls);
+        const QString name = QString::fromUtf8("農業協同組合出資金（長期保有）");
+        GridTableModel model({QString::fromUtf8("科目"), QString::fromUtf8("期首"), QString::fromUtf8("期末")});
+        model.reset(2, [&](int row, int column) {
+            GridCell cell;
+            cell.bold = row == 1;
+            cell.text = column == 0 ? (row == 0 ? name : QString::fromUtf8("合計"))
+                                    : (column == 1 ? QStringLiteral("-1,234,567") : QStringLiteral("123,456,789"));
+            return cell;
+        });
+        GridTableView view;
+        view.setModel(&model);
+        view.set_whole_text_columns({1, 2});
+        view.set_column_weights({6, 1, 1});
+        const int name_width = QFontMetrics(view.font()).horizontalAdvance(name) + 16;
+        view.set_column_preferred_width(0, name_width);
+        view.resize(width + view.frameWidth() * 2, 300);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QCoreApplication::processEvents();
+
+        const QStringList cut = cut_cells(view, {1, 2});
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(u'\n')));
+        QCOMPARE(view.columnWidth(0) >= name_width, name_whole);
+        QCOMPARE(view.horizontalScrollBar()->isVisible(), scrolls);
+        const int row_width = view.columnWidth(0) + view.columnWidth(1) + view.columnWidth(2);
+        if (scrolls)
+            QVERIFY(row_width > view.viewport()->width());
+        else
+            QCOMPARE(row_width, view.viewport()->width());
+        // The name keeps its heading and a few characters even when it gives way.
+        QVERIFY(view.columnWidth(0) >= view.horizontalHeader()->sectionSizeHint(0));
+        QVERIFY(view.columnWidth(0) >= QFontMetrics(view.font()).horizontalAdvance(name.left(5)));
+    }
+
+    // New rows with a wider figure widen its column: the widths measured before are not kept.
+    void grid_view_measures_new_rows()
+    {
+        GridTableModel model({"a", "b"});
+        const auto rows_with = [&](const QString& figure) {
+            model.reset(1, [figure](int, int column) {
+                GridCell cell;
+                cell.text = column == 0 ? QStringLiteral("name") : figure;
+                return cell;
+            });
+        };
+        rows_with(QStringLiteral("1"));
+        GridTableView view;
+        view.setModel(&model);
+        view.set_whole_text_columns({1});
+        view.set_column_weights({1, 1});
+        view.set_column_preferred_width(0, 300);
+        view.resize(300 + view.frameWidth() * 2, 200);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        const int narrow = view.columnWidth(1);
+        rows_with(QStringLiteral("1,234,567,890,123"));
+        QCoreApplication::processEvents();
+        QVERIFY(view.columnWidth(1) > narrow);
+        const QStringList cut = cut_cells(view, {1});
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(u'\n')));
     }
 
     void skeleton_places_title_and_frames()

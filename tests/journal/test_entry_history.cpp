@@ -80,6 +80,8 @@ private slots:
         TempBook book;
         const qint64 id = saved_entry(book.path, input("2025-05-01", QStringLiteral("肥料購入"), "512", "101", "3000"));
         QCOMPARE(book.count("SELECT COUNT(*) FROM entry_versions"), 0); // a new entry has no earlier version
+        // A voucher number unlike the entry's id, so the list cannot show the one for the other.
+        book.exec("UPDATE entry_info SET voucher_no = 42 WHERE entry_id = ?", {id});
 
         JournalEntryInput edit = input("2025-05-01", QStringLiteral("肥料購入"), "512", "101", "3300");
         edit.entry_id = id;
@@ -124,6 +126,7 @@ private slots:
         for (const HistoryListRow& row : *list) {
             kinds.append(row.kind);
             QCOMPARE(row.entry_id, std::optional<qint64>(id));
+            QCOMPARE(row.voucher_no, std::optional<qint64>(42)); // the deleted version's too
         }
         QCOMPARE(kinds, (QStringList{"訂正", "訂正", "削除"}));
         QCOMPARE(list->at(2).details, QStringLiteral("(借) 種苗費 3300 (貸) 現金 3300"));
@@ -325,6 +328,7 @@ private slots:
         edit.entry_date = QStringLiteral("2025-05-01");
         edit.description = QStringLiteral("肥料, 追加");
         edit.details = QStringLiteral("(借) 肥料費 3000 (貸) 現金 3000");
+        edit.voucher_no = 12;
         HistoryListRow close;
         close.changed_at = QStringLiteral("2026-03-15 09:00:00");
         close.kind = QStringLiteral("締め");
@@ -335,9 +339,9 @@ private slots:
         QVERIFY(write_history_csv(buffer, {edit, close}).is_ok());
         QCOMPARE(
             buffer.data(),
-            QStringLiteral("\uFEFF日時,種類,仕訳ID,仕訳日付,摘要,明細\r\n"
-                           "2026-01-05 10:00:00,訂正,7,2025-05-01,\"肥料, 追加\",(借) 肥料費 3000 (貸) 現金 3000\r\n"
-                           "2026-03-15 09:00:00,締め,,,2025年,\r\n")
+            QStringLiteral("\uFEFF日時,種類,仕訳ID,仕訳日付,摘要,明細,伝票番号\r\n"
+                           "2026-01-05 10:00:00,訂正,7,2025-05-01,\"肥料, 追加\",(借) 肥料費 3000 (貸) 現金 3000,12\r\n"
+                           "2026-03-15 09:00:00,締め,,,2025年,,\r\n")
                 .toUtf8());
     }
 };

@@ -117,6 +117,7 @@ private slots:
     {
         TempBook book;
         const qint64 id = save(book.path, input("2025-05-01", QStringLiteral("肥料"), "512", "1000"));
+        book.exec("UPDATE entry_info SET voucher_no = 42 WHERE entry_id = ?", {id});
         save(book.path, input("2025-05-01", QStringLiteral("肥料"), "512", "1100", id));
         QVERIFY(close_year(book.path, 1, 2024));
         HistoryListDialog dialog(nullptr, book.path, 1);
@@ -127,7 +128,10 @@ private slots:
         QCOMPARE(dialog.count_label->text(), QStringLiteral("2件"));
         QCOMPARE(dialog.table->item(0, 1)->text(), QStringLiteral("訂正"));
         QCOMPARE(dialog.table->item(0, 2)->text(), QString::number(id));
+        QCOMPARE(dialog.table->horizontalHeaderItem(6)->text(), QStringLiteral("伝票番号"));
+        QCOMPARE(dialog.table->item(0, 6)->text(), QStringLiteral("42"));
         QCOMPARE(dialog.table->item(1, 1)->text(), QStringLiteral("締め"));
+        QCOMPARE(dialog.table->item(1, 6)->text(), QString()); // a closing has no voucher
         QCOMPARE(dialog.table->editTriggers(), QAbstractItemView::NoEditTriggers);
 
         const QString target = book.file_in_dir(QStringLiteral("履歴.csv"));
@@ -140,8 +144,8 @@ private slots:
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QStringList lines = QString::fromUtf8(file.readAll()).split(QStringLiteral("\r\n"));
         QCOMPARE(lines.size(), 4); // header, two rows, and the empty text after the last CR LF
-        QVERIFY(
-            lines.at(1).contains(QStringLiteral(",訂正,%1,2025-05-01,肥料,(借) 肥料費 1000 (貸) 現金 1000").arg(id)));
+        QVERIFY(lines.at(1).endsWith(
+            QStringLiteral(",訂正,%1,2025-05-01,肥料,(借) 肥料費 1000 (貸) 現金 1000,42").arg(id)));
     }
 
     void year_close_dialog_closes_and_reopens()

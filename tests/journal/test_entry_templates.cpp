@@ -19,8 +19,8 @@
 #include <QDate>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTest>
 
 #include <algorithm>
@@ -171,8 +171,8 @@ private slots:
 
         TemplatesWindow list(&frame, book.path, 1,
                              [&frame](const EntryTemplate& chosen) { frame.open_entry_from_template(chosen); });
-        QCOMPARE(list.template_list->count(), 5);
-        list.template_list->setCurrentRow(2);
+        QCOMPARE(list.template_list->rowCount(), 5);
+        list.template_list->setCurrentCell(2, 0);
         QCOMPARE(
             list.template_list->currentItem()->text(),
             QStringLiteral("苗の仕入　（借）511 - 種苗費 5,000、520 - 荷造運賃手数料 800 ／ （貸）101 - 現金 5,800"));
@@ -221,8 +221,8 @@ private slots:
         QCOMPARE(book.count("SELECT SUM(CASE type WHEN 'debit' THEN amount ELSE -amount END) FROM journal_details"), 0);
     }
 
-    // A template keeps the entry's 取引先 (trimmed) and fills it into the editor when an
-    // entry starts from it; the entry is saved with it.
+    // A template keeps the entry's 取引先 (trimmed), shows it in the list and fills it into
+    // the editor when an entry starts from it; the entry is saved with it.
     void template_keeps_the_partner_data()
     {
         QTest::addColumn<QString>("typed");
@@ -264,6 +264,14 @@ private slots:
         for (const EntryTemplate& entry_template : templates) {
             if (entry_template.name != QStringLiteral("手数料"))
                 QCOMPARE(entry_template.partner, QString());
+        }
+        // The list shows it in a column of its own, after what the template writes.
+        TemplatesWindow list(nullptr, book.path, 1, {});
+        QCOMPARE(list.template_list->horizontalHeaderItem(1)->text(), QStringLiteral("取引先"));
+        QCOMPARE(list.template_list->rowCount(), templates.size());
+        for (int row = 0; row < list.template_list->rowCount(); ++row) {
+            const bool own = list.template_list->item(row, 0)->text().startsWith(QStringLiteral("手数料　"));
+            QCOMPARE(list.template_list->item(row, 1)->text(), own ? kept : QString());
         }
 
         frame.open_entry_from_template(*chosen);
@@ -333,13 +341,13 @@ private slots:
         TempBook book;
         FakeDialogs dialogs;
         TemplatesWindow list(nullptr, book.path, 1, {});
-        list.template_list->setCurrentRow(3);
+        list.template_list->setCurrentCell(3, 0);
         dialogs.answer_text(QStringLiteral("家事消費"));
         QTest::mouseClick(list.rename_button, Qt::LeftButton);
         dialogs.answer_text(QStringLiteral("電気料金"));
         QTest::mouseClick(list.rename_button, Qt::LeftButton);
         dialogs.answer_yes_no(true);
-        list.template_list->setCurrentRow(0);
+        list.template_list->setCurrentCell(0, 0);
         QTest::mouseClick(list.delete_button, Qt::LeftButton);
         QCOMPARE(
             dialogs.summary(),
@@ -349,8 +357,8 @@ private slots:
                 QStringLiteral("ask_text|名前の変更|「電気代」の新しい名前:"),
                 QStringLiteral("ask_yes_no|テンプレートの削除|テンプレート「JA精算」を削除してもよろしいですか？")}));
         QCOMPARE(load_entry_templates(book.path, 1)->size(), 3);
-        QCOMPARE(list.template_list->count(), 3);
-        QVERIFY(list.template_list->item(2)->text().startsWith(QStringLiteral("電気料金　")));
+        QCOMPARE(list.template_list->rowCount(), 3);
+        QVERIFY(list.template_list->item(2, 0)->text().startsWith(QStringLiteral("電気料金　")));
     }
 
     void book_files_carry_the_tables()

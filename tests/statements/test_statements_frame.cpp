@@ -8,6 +8,7 @@
 #include "statements/ui/statement_mapping_dialog.h"
 #include "statements/ui/statements_frame.h"
 #include "support/fake_dialogs.h"
+#include "support/grid_fit.h"
 #include "support/model_rows.h"
 #include "support/temp_book.h"
 
@@ -394,6 +395,63 @@ private slots:
         QCOMPARE(found.data(Qt::ToolTipRole).toString(), name);
         QVERIFY(frame.balance_view->columnWidth(column)
                 > QFontMetrics(frame.balance_view->font()).horizontalAdvance(name));
+    }
+
+    // Every figure of both tabs shows whole in a window 1024, 1100 and 1300 px wide (and one
+    // narrower still), with large and negative figures and long names: the names give way,
+    // or the table scrolls.
+    void figures_shown_whole_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("tab");
+        for (const int width : {800, 1024, 1100, 1300}) {
+            QTest::addRow("決算書 %d", width) << width << 0;
+            QTest::addRow("月次推移 %d", width) << width << 1;
+        }
+    }
+
+    void figures_shown_whole()
+    {
+        QFETCH(int, width);
+        QFETCH(int, tab);
+        TempBook book;
+        add_example_entries(book);
+        book.add_account(1, 160, QStringLiteral("農業協同組合出資金（長期保有）"), QStringLiteral("資産"));
+        book.exec("INSERT INTO statement_lines (account_id, line_key) VALUES (?, 'BS_ASSET_BLANK')",
+                  {book.account_id(160)});
+        book.add_entry(1, "2025-01-10", {}, {debit(160, 5000), credit(101, 5000)});
+        for (int month = 1; month <= 12; ++month)
+            book.add_entry(1, QStringLiteral("2025-%1-15").arg(month, 2, 10, QLatin1Char('0')), {},
+                           {debit(102, 12345678), credit(401, 12345678)});
+        book.add_entry(1, "2025-12-20", QStringLiteral("生活費"), {debit(312, 1234567), credit(101, 1234567)});
+        App window(book.path);
+        window.resize(width, 650);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.statements_button->click();
+        QVERIFY(window.statements_frame);
+        StatementsFrame& frame = *window.statements_frame;
+        choose_year(frame, 2025);
+        frame.tabs->setCurrentIndex(tab);
+        QCoreApplication::processEvents();
+
+        const auto verify_whole = [](const GridTableView* view, const QList<int>& columns) {
+            const QStringList cut = cut_cells(*view, columns);
+            QVERIFY2(cut.isEmpty(), qPrintable(view->accessibleName() + u'\n' + cut.join(u'\n')));
+        };
+        if (tab == 0) {
+            QCOMPARE(frame.balance_model->index(0, 2).data().toString(), QStringLiteral("-1,069,567"));
+            verify_whole(frame.income_view, {0, 2});
+            verify_whole(frame.balance_view, {1, 2, 4, 5});
+        } else {
+            GridTableView* table = frame.monthly_view->table_view;
+            QVERIFY(frame.monthly_view->table_model
+                        ->match(frame.monthly_view->table_model->index(0, 13), Qt::DisplayRole,
+                                QStringLiteral("149,348,136"))
+                        .size()
+                    == 1);
+            verify_whole(table, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13});
+        }
     }
 
     // The statement is read off the GUI thread with every control of the screen disabled

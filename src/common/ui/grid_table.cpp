@@ -12,6 +12,7 @@
 #include <QKeyEvent>
 #include <QMap>
 #include <QSet>
+#include <QStyle>
 
 #include <algorithm>
 
@@ -88,7 +89,9 @@ GridTableView::GridTableView(QWidget* parent) : QTableView(parent)
     setFocusPolicy(Qt::NoFocus);
     setFrameShape(QFrame::NoFrame);
     setWordWrap(false);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Only when the columns cannot be narrowed any further (see apply_column_widths).
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     // The 1 px gaps between cells are grid lines in the frame's own colour.
     setShowGrid(true);
@@ -170,6 +173,33 @@ void GridTableView::keyPressEvent(QKeyEvent* event)
     QTableView::keyPressEvent(event);
 }
 
+void GridTableView::setModel(QAbstractItemModel* model)
+{
+    for (const QMetaObject::Connection& connection : std::as_const(m_model_connections))
+        disconnect(connection);
+    m_model_connections.clear();
+    QTableView::setModel(model);
+    if (model) {
+        const auto changed = [this] { rows_changed(); };
+        m_model_connections = {
+            connect(model, &QAbstractItemModel::modelReset, this, changed),
+            connect(model, &QAbstractItemModel::layoutChanged, this, changed),
+            connect(model, &QAbstractItemModel::rowsInserted, this, changed),
+            connect(model, &QAbstractItemModel::rowsRemoved, this, changed),
+            connect(model, &QAbstractItemModel::dataChanged, this, changed),
+            connect(model, &QAbstractItemModel::headerDataChanged, this, changed),
+        };
+    }
+    rows_changed();
+}
+
+void GridTableView::rows_changed()
+{
+    m_whole_text_widths.clear();
+    if (!m_whole_text_columns.isEmpty())
+        apply_column_widths();
+}
+
 void GridTableView::set_column_weights(const QList<int>& weights)
 {
     m_weights = weights;
@@ -179,6 +209,19 @@ void GridTableView::set_column_weights(const QList<int>& weights)
 void GridTableView::set_column_minimum_width(int column, int width)
 {
     m_minimum_widths[column] = width;
+    apply_column_widths();
+}
+
+void GridTableView::set_column_preferred_width(int column, int width)
+{
+    m_preferred_widths[column] = width;
+    apply_column_widths();
+}
+
+void GridTableView::set_whole_text_columns(const QList<int>& columns)
+{
+    m_whole_text_columns = columns;
+    m_whole_text_widths.clear();
     apply_column_widths();
 }
 
@@ -193,6 +236,75 @@ void GridTableView::changeEvent(QEvent* event)
     QTableView::changeEvent(event);
     if (event->type() == QEvent::FontChange)
         verticalHeader()->setDefaultSectionSize(body_row_height());
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+        m_whole_text_widths.clear();
+        apply_column_widths();
+    }
+}
+
+int GridTableView::whole_text_width(int column) const
+{
+    if (const auto known = m_whole_text_widths.constFind(column); known != m_whole_text_widths.cend())
+        return *known;
+    int widest = column < horizontalHeader()->count() ? horizontalHeader()->sectionSizeHint(column) : 0;
+    if (QAbstractItemModel* rows = model(); rows && column < rows->columnCount()) {
+        const int padding = cell_padding();
+        const QFontMetrics plain = fontMetrics();
+        for (int row = 0; row < rows->rowCount(); ++row) {
+            const QModelIndex index = rows->index(row, column);
+            const QString text = index.data(Qt::DisplayRole).toString();
+            if (text.isEmpty())
+                continue;
+            const QVariant font = index.data(Qt::FontRole);
+            const int advance =
+                font.isValid() ? QFontMetrics(qvariant_cast<QFont>(font).resolve(this->font())).horizontalAdvance(text)
+                               : plain.horizontalAdvance(text);
+            widest = qMax(widest, advance + padding);
+        }
+    }
+    m_whole_text_widths.insert(column, widest);
+    return widest;
+}
+
+int GridTableView::cell_padding() const
+{
+    // The delegate keeps this margin on either side of the text, inside the cell the grid
+    // line leaves; one pixel more for the rounding of the text's own layout.
+    const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
+    return 2 * margin + (showGrid() ? 1 : 0) + 1;
+}
+
+GridTableView::ColumnBounds GridTableView::column_bounds() const
+{
+    // A name column that gives way still shows its heading and a few characters (in bold,
+    // as totals are), so that a name can be told from another.
+    QFont bold = font();
+    bold.setBold(true);
+    const int few_characters = QFontMetrics(bold).horizontalAdvance(QString(5, QChar(0x56FD))) + cell_padding();
+    ColumnBounds bounds;
+    for (int column = 0; column < m_weights.size(); ++column) {
+        int least = qMax(m_minimum_widths.value(column, 0), horizontalHeader()->minimumSectionSize());
+        if (m_whole_text_columns.contains(column))
+            least = qMax(least, whole_text_width(column));
+        int want = least;
+        if (const auto preferred = m_preferred_widths.constFind(column); preferred != m_preferred_widths.cend()) {
+            want = qMax(least, *preferred);
+            const int heading = column < horizontalHeader()->count() ? horizontalHeader()->sectionSizeHint(column) : 0;
+            least = qMax(least, qMin(qMax(heading, few_characters), want));
+        }
+        bounds.narrowest.append(least);
+        bounds.wanted.append(want);
+    }
+    return bounds;
+}
+
+int GridTableView::wanted_width() const
+{
+    const ColumnBounds bounds = column_bounds();
+    int sum = 0;
+    for (int width : bounds.wanted)
+        sum += width;
+    return sum;
 }
 
 void GridTableView::apply_column_widths()
@@ -204,20 +316,45 @@ void GridTableView::apply_column_widths()
         total += weight;
     if (total <= 0)
         return;
-    // A column whose share would fall below its minimum (its own, or the narrowest the
-    // header allows) is held at the minimum and steps out; the others share what is
-    // left by weight, until no share is too small.
     const int count = int(m_weights.size());
-    const auto minimum_of = [this](int column) {
-        return qMax(m_minimum_widths.value(column, 0), horizontalHeader()->minimumSectionSize());
-    };
-    QList<bool> held(count, false);
+    const ColumnBounds bounds = column_bounds();
+    const QList<int>& narrowest = bounds.narrowest;
+    const QList<int>& wanted = bounds.wanted;
+    int narrowest_sum = 0;
+    int wanted_sum = 0;
+    for (int column = 0; column < count; ++column) {
+        narrowest_sum += narrowest.at(column);
+        wanted_sum += wanted.at(column);
+    }
     int width = viewport()->width();
+    if (wanted_sum > width) {
+        // No room for the weights: every column at its narrowest, and what is left goes to
+        // the columns that wanted more, in proportion to how much more; nothing left, the
+        // row runs past the view and the table scrolls.
+        const int room = qMax(width - narrowest_sum, 0);
+        const int short_by = wanted_sum - narrowest_sum;
+        int last_growing = -1;
+        for (int column = 0; column < count; ++column)
+            if (wanted.at(column) > narrowest.at(column))
+                last_growing = column;
+        int given = 0;
+        for (int column = 0; column < count; ++column) {
+            int extra = short_by > 0 ? int(qint64(room) * (wanted.at(column) - narrowest.at(column)) / short_by) : 0;
+            if (column == last_growing)
+                extra = room - given;
+            given += extra;
+            setColumnWidth(column, narrowest.at(column) + extra);
+        }
+        return;
+    }
+    // A column whose share would fall below what it wants is held there and steps out;
+    // the others share what is left by weight, until no share is too small.
+    QList<bool> held(count, false);
     bool changed = true;
     while (changed && total > 0) {
         changed = false;
         for (int column = 0; column < count; ++column) {
-            const int minimum = minimum_of(column);
+            const int minimum = wanted.at(column);
             if (held.at(column) || minimum <= width * m_weights.at(column) / total)
                 continue;
             held[column] = true;
@@ -233,7 +370,7 @@ void GridTableView::apply_column_widths()
     int used = 0;
     for (int column = 0; column < count; ++column) {
         if (held.at(column)) {
-            setColumnWidth(column, minimum_of(column));
+            setColumnWidth(column, wanted.at(column));
             continue;
         }
         // The last shared column takes the rounding remainder so the row fills the width exactly.

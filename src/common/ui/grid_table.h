@@ -54,12 +54,29 @@ public:
     // Deletes the delegates it owns while it is still a whole view (see the definition).
     ~GridTableView() override;
 
+    // Also follows the model's rows, for the columns whose text is shown whole.
+    void setModel(QAbstractItemModel* model) override;
+
     // Column widths follow these weights as the view resizes.
     void set_column_weights(const QList<int>& weights);
     const QList<int>& column_weights() const { return m_weights; }
     // A column that never gets narrower than `width` (for cells holding buttons); when
     // its share would be smaller, the other columns share the rest by their weights.
     void set_column_minimum_width(int column, int width);
+    // A column (of names) that would like at least `width`, as long as the row has room for
+    // it; when it has not, the column gives up width, down to its heading and a few
+    // characters, before any other column does. Its cells are then elided (give them
+    // tooltips that show them whole).
+    void set_column_preferred_width(int column, int width);
+    // Columns (of figures) that are never narrower than their widest text, heading included,
+    // so that no figure is ever cut short. When the row cannot hold them and the others at
+    // their narrowest, the table scrolls sideways. Every row is measured whenever the rows
+    // change, so these are for tables of a few hundred rows, not of a million.
+    void set_whole_text_columns(const QList<int>& columns);
+    // The width `column` needs to show its heading and every cell's text whole.
+    int whole_text_width(int column) const;
+    // The row's width when every column has the width it asks for (its weight aside).
+    int wanted_width() const;
 
     // Row height for the current font: text height plus 4 px above and below plus the gap.
     int body_row_height() const;
@@ -78,8 +95,19 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    struct ColumnBounds {
+        QList<int> narrowest; // below these the table scrolls sideways
+        QList<int> wanted;    // what the columns ask for while the row has room
+    };
+    ColumnBounds column_bounds() const;
+    int cell_padding() const;
     void apply_column_widths();
+    void rows_changed();
 
     QList<int> m_weights;
     QHash<int, int> m_minimum_widths;
+    QHash<int, int> m_preferred_widths;
+    QList<int> m_whole_text_columns;
+    mutable QHash<int, int> m_whole_text_widths; // measured; emptied when the rows or the font change
+    QList<QMetaObject::Connection> m_model_connections;
 };

@@ -54,9 +54,10 @@ HistoryListDialog::HistoryListDialog(QWidget* parent, QString database_path, Boo
     layout->addLayout(period);
     count_label = new QLabel;
     layout->addWidget(count_label);
-    table = new QTableWidget(0, 6);
+    table = new QTableWidget(0, 7);
     table->setHorizontalHeaderLabels({QStringLiteral("日時"), QStringLiteral("種類"), QStringLiteral("仕訳ID"),
-                                      QStringLiteral("仕訳日付"), QStringLiteral("摘要"), QStringLiteral("明細")});
+                                      QStringLiteral("仕訳日付"), QStringLiteral("摘要"), QStringLiteral("明細"),
+                                      QStringLiteral("伝票番号")});
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     table->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -99,8 +100,8 @@ void HistoryListDialog::show_list()
     for (int i = 0; i < rows.size(); ++i) {
         const HistoryListRow& row = rows.at(i);
         const QStringList cells{
-            row.changed_at, row.kind,        row.entry_id ? QString::number(*row.entry_id) : QString(),
-            row.entry_date, row.description, row.details};
+            row.changed_at,  row.kind,    row.entry_id ? QString::number(*row.entry_id) : QString(),    row.entry_date,
+            row.description, row.details, row.voucher_no ? QString::number(*row.voucher_no) : QString()};
         for (int column = 0; column < cells.size(); ++column)
             table->setItem(i, column, new QTableWidgetItem(cells.at(column)));
     }

@@ -6,8 +6,9 @@
 #include "common/ui/theme.h"
 
 #include <QHBoxLayout>
-#include <QListWidget>
+#include <QHeaderView>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QVBoxLayout>
 
 namespace {
@@ -38,8 +39,16 @@ TemplatesWindow::TemplatesWindow(QWidget* parent, QString db_path, BookId book_i
     setWindowTitle(window_title);
     resize(640, 400);
     auto* layout = new QVBoxLayout(this);
-    template_list = new QListWidget;
+    template_list = new QTableWidget(0, 2);
+    template_list->setHorizontalHeaderLabels({QStringLiteral("テンプレート"), QStringLiteral("取引先")});
     template_list->setAccessibleName(window_title);
+    template_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    template_list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    template_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    template_list->setShowGrid(false);
+    template_list->setWordWrap(false);
+    template_list->verticalHeader()->hide();
+    template_list->horizontalHeader()->setStretchLastSection(true);
     layout->addWidget(template_list, 1);
 
     auto* buttons = new QHBoxLayout;
@@ -57,15 +66,15 @@ TemplatesWindow::TemplatesWindow(QWidget* parent, QString db_path, BookId book_i
     connect(use_button, &QPushButton::clicked, this, &TemplatesWindow::use_selected);
     connect(rename_button, &QPushButton::clicked, this, &TemplatesWindow::rename_selected);
     connect(delete_button, &QPushButton::clicked, this, &TemplatesWindow::delete_selected);
-    connect(template_list, &QListWidget::itemDoubleClicked, this, &TemplatesWindow::use_selected);
-    connect(template_list, &QListWidget::currentRowChanged, this, &TemplatesWindow::update_buttons);
+    connect(template_list, &QTableWidget::cellDoubleClicked, this, &TemplatesWindow::use_selected);
+    connect(template_list, &QTableWidget::currentCellChanged, this, &TemplatesWindow::update_buttons);
     refresh_templates();
 }
 
 void TemplatesWindow::refresh_templates()
 {
     const int row = template_list->currentRow();
-    template_list->clear();
+    template_list->setRowCount(0);
     m_templates.clear();
     const auto loaded = load_entry_templates(m_db_path, m_book_id);
     if (!loaded) {
@@ -74,10 +83,16 @@ void TemplatesWindow::refresh_templates()
     } else {
         m_templates = loaded.value();
     }
-    for (const EntryTemplate& entry_template : std::as_const(m_templates))
-        template_list->addItem(summary_of(entry_template));
+    template_list->setRowCount(int(m_templates.size()));
+    for (int index = 0; index < m_templates.size(); ++index) {
+        const EntryTemplate& entry_template = m_templates.at(index);
+        template_list->setItem(index, 0, new QTableWidgetItem(summary_of(entry_template)));
+        template_list->setItem(index, 1, new QTableWidgetItem(entry_template.partner));
+    }
+    // The summaries whole, the 取引先 in the rest of the row.
+    template_list->resizeColumnToContents(0);
     if (!m_templates.isEmpty())
-        template_list->setCurrentRow(qBound(0, row, int(m_templates.size()) - 1));
+        template_list->setCurrentCell(qBound(0, row, int(m_templates.size()) - 1), 0);
     update_buttons();
 }
 

@@ -9,10 +9,11 @@
 
 #include <functional>
 
-class QListWidget;
+class QTableWidget;
 class QPushButton;
 
 // 仕訳テンプレート: the book's templates by name, to start a new entry from, rename or delete.
+// Each row shows what the template writes and its 取引先.
 class TemplatesWindow : public QDialog {
     Q_OBJECT
 public:
@@ -27,7 +28,7 @@ public:
     // Asks, then deletes the selected template.
     void delete_selected();
 
-    QListWidget* template_list = nullptr;
+    QTableWidget* template_list = nullptr; // columns "テンプレート", "取引先"
     QPushButton* use_button = nullptr;
     QPushButton* rename_button = nullptr;
     QPushButton* delete_button = nullptr;

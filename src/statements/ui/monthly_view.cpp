@@ -31,6 +31,10 @@ QStringList month_names()
     return names;
 }
 
+// The account names get the room the longest needs, up to this; longer ones show whole in
+// their tooltip.
+const int LABEL_WIDTH_LIMIT = 260;
+
 QPushButton* button(const QString& text)
 {
     auto* result = new QPushButton(text);
@@ -60,6 +64,8 @@ MonthlyView::MonthlyView(QWidget* parent) : QWidget(parent)
     table_view->setModel(table_model);
     table_view->setAccessibleName(QStringLiteral("月次推移"));
     table_view->set_column_weights({4, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 3});
+    // Every figure whole, 合計 included; the names give way first, then the table scrolls.
+    table_view->set_whole_text_columns({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13});
     column->addWidget(table_view, 3);
 
     chart_view = new QChartView;
@@ -98,6 +104,7 @@ void MonthlyView::show_data(const std::optional<MonthlyData>& data)
             return cell;
         });
     }
+    table_view->set_column_preferred_width(0, std::min(table_view->whole_text_width(0), LABEL_WIDTH_LIMIT));
     fill_chart();
 }
 

@@ -294,8 +294,9 @@ void StatementsFrame::show_statement()
             return cell(unused_blank ? QString() : comma_grouped(line.amount), Qt::AlignRight, line.total, background);
         }
     });
+    income_view->set_whole_text_columns({0, 2});
     income_view->set_column_weights({1, 5, 2});
-    income_view->set_column_minimum_width(1, name_width(*income_view, figures->income));
+    income_view->set_column_preferred_width(1, name_width(*income_view, figures->income));
 
     const int balance_rows = int(std::max(figures->assets.size(), figures->liabilities.size()));
     balance_model->reset(balance_rows, [figures](int row, int column) {
@@ -317,10 +318,17 @@ void StatementsFrame::show_statement()
         }
     });
     // The names get the room their longest one needs (up to a limit; longer ones show
-    // whole in their tooltip), the figures share the rest.
+    // whole in their tooltip) as long as the figures still show whole; else they give way.
+    balance_view->set_whole_text_columns({1, 2, 4, 5});
     balance_view->set_column_weights({4, 2, 2, 4, 2, 2});
-    balance_view->set_column_minimum_width(0, name_width(*balance_view, figures->assets));
-    balance_view->set_column_minimum_width(3, name_width(*balance_view, figures->liabilities));
+    balance_view->set_column_preferred_width(0, name_width(*balance_view, figures->assets));
+    balance_view->set_column_preferred_width(3, name_width(*balance_view, figures->liabilities));
+    // The two tables share the row by what their columns ask for, so that one does not
+    // cut its names short while the other has room to spare.
+    if (auto* tables_row = qobject_cast<QBoxLayout*>(income_view->parentWidget()->layout())) {
+        tables_row->setStretchFactor(income_view, income_view->wanted_width());
+        tables_row->setStretchFactor(balance_view, balance_view->wanted_width());
+    }
 
     QStringList warnings;
     if (!figures->opening_balanced())
