@@ -1,4 +1,5 @@
-// Start-up: creating the database on a first run, finding the first book, the book list.
+// Start-up: creating the database on a first run, finding the first book, the book list;
+// and deleting a whole book.
 
 #include "bench_support.h"
 
@@ -62,6 +63,21 @@ void main_window(benchmark::State& state, qint64 entries)
     }
 }
 
+// The generated book deleted, with every entry and line, from a fresh copy of the database.
+void delete_whole_book(benchmark::State& state, qint64 entries)
+{
+    const QString db = QDir(bench_scratch_dir()).filePath(QStringLiteral("delete-%1.db").arg(entries));
+    for (auto _ : state) {
+        state.PauseTiming();
+        copy_bench_database(entries, db);
+        state.ResumeTiming();
+        const Status deleted = delete_book(db, 1);
+        if (!deleted)
+            state.SkipWithError(qPrintable(deleted.error()));
+    }
+    QFile::remove(db);
+}
+
 const BenchRegistrar registrar([](qint64 entries) {
     static bool fresh_registered = false;
     if (!fresh_registered) {
@@ -79,6 +95,9 @@ const BenchRegistrar registrar([](qint64 entries) {
         ->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark(("startup/main_window/" + size).c_str(), main_window, entries)
         ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("books/delete/" + size).c_str(), delete_whole_book, entries)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
 });
 
 } // namespace

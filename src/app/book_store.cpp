@@ -72,6 +72,8 @@ Status delete_book(const QString& db_path, qint64 book_id)
 {
     return guarded([&]() -> Status {
         SQLite::Database db = open_database(db_path);
+        if (delete_only_book(db, book_id))
+            return Status::ok();
         db.exec("PRAGMA foreign_keys = ON;");
         SQLite::Transaction transaction(db);
         delete_book_rows(db, book_id);

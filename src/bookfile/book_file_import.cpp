@@ -12,8 +12,6 @@
 #include "storage/connection.h"
 #include "storage/month_totals.h"
 
-#include <sqlite3.h>
-
 #include <algorithm>
 #include <optional>
 
@@ -271,13 +269,6 @@ void copy_entries(SQLite::Database& app, qint64 book_id, qint64 first_entry, Pro
     ticker.finish();
 }
 
-void set_journal_triggers(SQLite::Database& app, bool on)
-{
-    const int status = sqlite3_db_config(app.getHandle(), SQLITE_DBCONFIG_ENABLE_TRIGGER, on ? 1 : 0, nullptr);
-    if (status != SQLITE_OK)
-        throw SQLite::Exception(app.getHandle(), status);
-}
-
 } // namespace
 
 Result<BookFileImport> import_book_file(const QString& db_path, const QString& file_path,
@@ -350,9 +341,9 @@ Result<BookFileImport> import_book_file(const QString& db_path, const QString& f
         const qint64 first_entry = next_id(app, "journal_entries");
         read_entries(app, first_entry);
         require_storable_entries(app);
-        set_journal_triggers(app, false);
+        set_triggers(app, false);
         copy_entries(app, book_id, first_entry, ticker);
-        set_journal_triggers(app, true);
+        set_triggers(app, true);
 
         import_statement_tables(file, app, book_id, first_book.getColumn(0), account_id_map);
         import_template_tables(file, app, book_id, first_book.getColumn(0), account_id_map);

@@ -8,6 +8,12 @@
 
 #include <SQLiteCpp/Statement.h>
 
+#include <algorithm>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
 void apply_default_chart(SQLite::Database& db, qint64 book_id)
 {
     SQLite::Statement insert(
@@ -47,6 +53,87 @@ void delete_book_rows(SQLite::Database& db, qint64 book_id)
         remove.bind(1, static_cast<int64_t>(book_id));
         remove.exec();
     }
+}
+
+namespace {
+
+// The tables whose rows hang from the books through ON DELETE CASCADE references.
+std::vector<std::string> tables_hanging_from_books(SQLite::Database& db)
+{
+    std::vector<std::pair<std::string, std::string>> cascades; // (child, parent)
+    SQLite::Statement references(db, "SELECT t.name, f.\"table\" FROM sqlite_schema AS t "
+                                     "JOIN pragma_foreign_key_list(t.name) AS f "
+                                     "WHERE t.type = 'table' AND f.on_delete = 'CASCADE'");
+    while (references.executeStep())
+        cascades.emplace_back(references.getColumn(0).getString(), references.getColumn(1).getString());
+    std::vector<std::string> tables;
+    std::vector<std::string> parents{"books"};
+    while (!parents.empty()) {
+        const std::string parent = parents.back();
+        parents.pop_back();
+        for (const auto& [child, of] : cascades) {
+            if (of != parent || std::find(tables.begin(), tables.end(), child) != tables.end() || child == "books")
+                continue;
+            tables.push_back(child);
+            parents.push_back(child);
+        }
+    }
+    return tables;
+}
+
+std::string quoted_name(const std::string& name)
+{
+    std::string quoted = "\"";
+    for (const char c : name)
+        quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return quoted + "\"";
+}
+
+// Turns the connection's triggers back on when the deletion ends, whichever way.
+class TriggersOff {
+public:
+    explicit TriggersOff(SQLite::Database& db) : m_db(db) { set_triggers(m_db, false); }
+    ~TriggersOff()
+    {
+        try {
+            set_triggers(m_db, true);
+        } catch (const std::exception&) {
+        }
+    }
+    TriggersOff(const TriggersOff&) = delete;
+    TriggersOff& operator=(const TriggersOff&) = delete;
+
+private:
+    SQLite::Database& m_db;
+};
+
+} // namespace
+
+bool delete_only_book(SQLite::Database& db, qint64 book_id)
+{
+    db.exec("PRAGMA foreign_keys = OFF");
+    SQLite::Transaction transaction(db);
+    SQLite::Statement others(db, "SELECT EXISTS (SELECT 1 FROM books WHERE id <> ?1), "
+                                 "EXISTS (SELECT 1 FROM books WHERE id = ?1)");
+    others.bind(1, static_cast<int64_t>(book_id));
+    others.executeStep();
+    if (others.getColumn(0).getInt() != 0 || others.getColumn(1).getInt() == 0)
+        return false;
+    {
+        // The triggers of these tables keep the monthly totals line by line, and the totals
+        // go whole with the rest.
+        const TriggersOff triggers_off(db);
+        for (const std::string& table : tables_hanging_from_books(db))
+            db.exec("DELETE FROM " + quoted_name(table));
+    }
+    SQLite::Statement remove(db, "DELETE FROM books WHERE id = ?");
+    remove.bind(1, static_cast<int64_t>(book_id));
+    remove.exec();
+    SQLite::Statement dangling(db, "PRAGMA foreign_key_check");
+    if (dangling.executeStep())
+        throw std::runtime_error("a reference to a deleted book's row was left");
+    transaction.commit();
+    return true;
 }
 
 bool book_gone(SQLite::Database& db, const BookId& book_id)

@@ -23,6 +23,16 @@ qint64 insert_book_with_default_chart(SQLite::Database& db, const QString& name)
 // keys on; commits nothing.
 void delete_book_rows(SQLite::Database& db, qint64 book_id);
 
+// Deletes the book `book_id` in its own transaction when it is the only book, and then
+// returns true: every table whose rows hang from the books through ON DELETE CASCADE
+// references (directly or through other such tables) holds rows of that book alone, and
+// is emptied whole, which SQLite does without visiting its rows. Returns false, having
+// changed nothing, when another book exists or the book does not. Turns the connection's
+// foreign keys off (it must be outside a transaction), and its triggers off while the
+// tables are emptied (a trigger on the books still runs); throws when a reference is left
+// dangling, before the commit.
+bool delete_only_book(SQLite::Database& db, qint64 book_id);
+
 // Whether the book `book_id` no longer exists: another copy of the program may have deleted
 // it, or replaced it by opening a book file, while a screen of it stood open. Writes ask
 // this inside their transaction. An absent id is left to the write itself (false).

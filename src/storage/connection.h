@@ -15,6 +15,9 @@
 // Throws SQLite::Exception on failure.
 SQLite::Database open_database(const QString& path);
 
+// Turns the triggers of every table on or off for this connection.
+void set_triggers(SQLite::Database& db, bool on);
+
 inline std::string utf8(const QString& text)
 {
     return text.toStdString();

@@ -8,6 +8,7 @@
 #include "storage/schema.h"
 #include "support/temp_book.h"
 
+#include <QFile>
 #include <QRandomGenerator>
 #include <QTest>
 
@@ -297,6 +298,60 @@ private slots:
         QCOMPARE(book.count("SELECT COUNT(*) FROM book_month_entries WHERE book_id = ?", {other}), 0);
         delete_with_cascades(book, "DELETE FROM journal_entries WHERE book_id = ?", 1);
         QCOMPARE(book.count("SELECT COUNT(*) FROM account_month_totals WHERE lines <> 0"), 0);
+    }
+
+    // Deleting a book leaves the database as SQLite's own cascades from the book row would:
+    // every table compared row by row with a copy where the book row alone was deleted,
+    // whether the book is the only one (emptied whole) or one of two, also for a table
+    // that hangs from the entries in a later layout.
+    void deleting_a_book_equals_its_cascades_data()
+    {
+        QTest::addColumn<bool>("only");
+        QTest::newRow("the only book") << true;
+        QTest::newRow("one of two books") << false;
+    }
+
+    void deleting_a_book_equals_its_cascades()
+    {
+        QFETCH(bool, only);
+        TempBook book;
+        book.exec("CREATE TABLE entry_notes (id INTEGER PRIMARY KEY, "
+                  "entry_id INTEGER NOT NULL REFERENCES journal_entries (id) ON DELETE CASCADE, note TEXT)");
+        const auto fill = [&](qint64 id) {
+            const qint64 entry =
+                book.add_entry(id, "2024-01-05", QStringLiteral("a"), {{"debit", 101, 5}, {"credit", 401, 5}});
+            book.add_entry(id, "2024-02-05", QStringLiteral("b"), {{"debit", 101, MAX}, {"debit", 101, 1}});
+            book.exec("INSERT INTO entry_notes (entry_id, note) VALUES (?, 'メモ')", {entry});
+            book.exec("INSERT INTO year_locks (book_id, year, closed_at) VALUES (?, 2023, '2024-03-01 10:00:00')",
+                      {id});
+        };
+        fill(1);
+        if (!only)
+            fill(book.add_book_with_chart(QStringLiteral("残す帳簿")));
+        const QString expected_path = book.file_in_dir(QStringLiteral("cascaded.db"));
+        QVERIFY(QFile::copy(book.path, expected_path));
+        {
+            SQLite::Database expected(expected_path.toStdString(), SQLite::OPEN_READWRITE);
+            expected.exec("PRAGMA foreign_keys = ON; DELETE FROM books WHERE id = 1");
+        }
+
+        const Status deleted = delete_book(DB_PATH, 1);
+        QVERIFY2(deleted, qPrintable(deleted.error()));
+        const QList<QStringList> tables =
+            book.rows("SELECT name FROM sqlite_schema WHERE type = 'table' ORDER BY name");
+        QVERIFY(tables.contains(QStringList{QStringLiteral("entry_notes")}));
+        for (const QStringList& table : tables) {
+            const QString dump = QStringLiteral("SELECT * FROM \"%1\" ORDER BY 1, 2").arg(table.first());
+            QCOMPARE(book.rows(dump), query_rows(expected_path, dump));
+        }
+        QCOMPARE(book.count("SELECT COUNT(*) FROM books"), only ? 0 : 1);
+        QVERIFY(book.count("SELECT COUNT(*) FROM journal_entries") == (only ? 0 : 2));
+        // The program's own connections keep triggers and foreign keys after the deletion.
+        const qint64 next = book.add_empty_book(QStringLiteral("次の帳簿"));
+        book.add_account(next, 101, QStringLiteral("現金"), QStringLiteral("資産"));
+        book.add_account(next, 401, QStringLiteral("売上"), QStringLiteral("収益"));
+        book.add_entry(next, "2024-05-01", QStringLiteral("c"), {{"debit", 101, 3}, {"credit", 401, 3}});
+        book.check_month_totals();
     }
 
     // A database of the previous layout gets its totals from the lines it holds (a sum too
