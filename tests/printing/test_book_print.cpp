@@ -19,6 +19,7 @@
 #include <QStandardPaths>
 #include <QTest>
 
+#include <cmath>
 #include <limits>
 
 // The printed books are written as PDF and read back with pdftotext (poppler-utils), as a
@@ -94,6 +95,29 @@ QStringList words_off_the_page(const QString& path)
     if (number == 0)
         off.append(QStringLiteral("no pages read"));
     return off;
+}
+
+// Where each word `text` of the file stands across its page: "page:left-right" in whole
+// millimetres from the page's left edge, the left rounded down and the right up.
+QStringList word_spans(const QString& path, const QString& text)
+{
+    const QString html = pdftotext({QStringLiteral("-bbox"), path, QStringLiteral("-")});
+    static const QRegularExpression word_tag(
+        QStringLiteral("<word xMin=\"([0-9.]+)\" yMin=\"[0-9.]+\" xMax=\"([0-9.]+)\" yMax=\"[0-9.]+\">([^<]*)</word>"));
+    QStringList spans;
+    const QStringList pages = html.split(QStringLiteral("<page "));
+    for (int page = 1; page < pages.size(); ++page)
+        for (auto words = word_tag.globalMatch(pages[page]); words.hasNext();) {
+            const auto word = words.next();
+            if (word.captured(3) != text)
+                continue;
+            const double to_mm = 25.4 / 72;
+            spans.append(QStringLiteral("%1:%2-%3")
+                             .arg(page)
+                             .arg(int(std::floor(word.captured(1).toDouble() * to_mm)))
+                             .arg(int(std::ceil(word.captured(2).toDouble() * to_mm))));
+        }
+    return spans;
 }
 
 BookPrintRequest request_for(const TempBook& book, PrintedBook which,
@@ -297,6 +321,84 @@ private slots:
         QVERIFY(pages[2].contains(QStringLiteral("401 農産物売上")));
         QVERIFY(!pages[2].contains(QStringLiteral("（続き）")));
         QVERIFY(has_page_number(pages[3], 4, 4));
+    }
+
+    void voucher_numbers_print_on_their_entries_rows_data()
+    {
+        QTest::addColumn<int>("book");
+        QTest::addColumn<QString>("number"); // the numbered entry's number; empty: it has none
+        QTest::addColumn<bool>("kept");      // whether the database keeps numbers at all
+        for (const PrintedBook book : {PrintedBook::Journal, PrintedBook::Ledger}) {
+            const QString title = printed_book_title(book);
+            QTest::addRow("%s, one digit", qPrintable(title)) << int(book) << QStringLiteral("7") << true;
+            QTest::addRow("%s, five digits", qPrintable(title)) << int(book) << QStringLiteral("10234") << true;
+            QTest::addRow("%s, twelve digits", qPrintable(title))
+                << int(book) << QStringLiteral("123456789012") << true;
+            QTest::addRow("%s, entry without a number", qPrintable(title)) << int(book) << QString() << true;
+            QTest::addRow("%s, no numbers kept", qPrintable(title)) << int(book) << QString() << false;
+        }
+    }
+
+    // 番号 holds each entry's voucher number on the entry's first row, whole and inside its
+    // column (31 to 43 mm from the page's left edge, behind 日付); an entry without
+    // one, or a database without numbers, prints the row with 番号 empty.
+    void voucher_numbers_print_on_their_entries_rows()
+    {
+        QFETCH(int, book);
+        QFETCH(QString, number);
+        QFETCH(bool, kept);
+        TempBook temp;
+        // A neighbour on each side, numbered, so a number printed on the wrong row shows.
+        const qint64 before = temp.add_entry(1, QStringLiteral("2026-04-30"), QStringLiteral("前の仕訳"),
+                                             {{"debit", 101, 30}, {"credit", 401, 30}});
+        const qint64 numbered = temp.add_entry(1, QStringLiteral("2026-05-01"), QStringLiteral("出荷"),
+                                               {{"debit", 101, 10}, {"credit", 401, 10}});
+        const qint64 after = temp.add_entry(1, QStringLiteral("2026-05-02"), QStringLiteral("後の仕訳"),
+                                            {{"debit", 101, 20}, {"credit", 401, 20}});
+        const QString add = QStringLiteral("INSERT INTO entry_info (entry_id, book_id, voucher_no) VALUES (?, 1, ?)");
+        temp.exec(add, {before, 90});
+        temp.exec(add, {after, 91});
+        if (!number.isEmpty())
+            temp.exec(add, {numbered, number.toLongLong()});
+        if (!kept)
+            temp.exec(QStringLiteral("DROP TABLE entry_info"));
+        const QString pdf = temp.file_in_dir(QStringLiteral("numbers.pdf"));
+        const Status saved = save_book_pdf(pdf, request_for(temp, PrintedBook(book)));
+        QVERIFY2(saved, qPrintable(saved.error()));
+
+        const QString shown = number.isEmpty() ? QString() : number + u' ';
+        const QString before_shown = kept ? QStringLiteral("90 ") : QString();
+        const QString after_shown = kept ? QStringLiteral("91 ") : QString();
+        QStringList expected;
+        if (PrintedBook(book) == PrintedBook::Journal) {
+            expected = {QStringLiteral("2026-04-30 %1前の仕訳 現金 30 農産物売上 30").arg(before_shown),
+                        QStringLiteral("2026-05-01 %1出荷 現金 10 農産物売上 10").arg(shown),
+                        QStringLiteral("2026-05-02 %1後の仕訳 現金 20 農産物売上 20").arg(after_shown)};
+        } else {
+            // On both accounts' pages: 現金 (page 1) and 農産物売上 (page 2).
+            expected = {QStringLiteral("2026-04-30 %1前の仕訳 (農産物売上) 30 30").arg(before_shown),
+                        QStringLiteral("2026-05-01 %1出荷 (農産物売上) 10 40").arg(shown),
+                        QStringLiteral("2026-05-02 %1後の仕訳 (農産物売上) 20 60").arg(after_shown),
+                        QStringLiteral("2026-04-30 %1前の仕訳 (現金) 30 30").arg(before_shown),
+                        QStringLiteral("2026-05-01 %1出荷 (現金) 10 40").arg(shown),
+                        QStringLiteral("2026-05-02 %1後の仕訳 (現金) 20 60").arg(after_shown)};
+        }
+        const QStringList pages = pdf_pages(pdf);
+        QStringList rows;
+        for (const QString& page : pages)
+            for (const QString& label :
+                 {QStringLiteral("前の仕訳"), QStringLiteral("出荷"), QStringLiteral("後の仕訳")})
+                rows.append(line_with(page, label));
+        QCOMPARE(rows, expected);
+
+        if (!number.isEmpty()) {
+            const QStringList spans = word_spans(pdf, number);
+            QCOMPARE(spans.size(), int(pages.size()));
+            for (const QString& span : spans) {
+                const QStringList edges = span.section(u':', 1).split(u'-');
+                QVERIFY2(edges[0].toInt() >= 31 && edges[1].toInt() <= 43, qPrintable(span));
+            }
+        }
     }
 
     void sums_beyond_the_64_bit_range_are_refused_data()

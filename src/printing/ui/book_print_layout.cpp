@@ -36,7 +36,8 @@ constexpr double PAGE_NUMBER_TOP = 284;
 constexpr double CELL_PADDING = 1.2;
 constexpr double BODY_POINTS = 8;
 
-// A column of the table: its heading, width and whether figures sit on its right.
+// A column of the table: its heading, width and whether figures sit on its right (amounts
+// and voucher numbers: never cut, set smaller where too wide).
 struct Column {
     QString heading;
     double width;
@@ -49,7 +50,7 @@ enum LedgerColumn { L_DATE, L_NUMBER, L_DESCRIPTION, L_DEBIT, L_CREDIT, L_BALANC
 const std::vector<Column>& journal_columns()
 {
     static const std::vector<Column> columns = {
-        {QStringLiteral("日付"), 19, false},    {QStringLiteral("番号"), 12, false},
+        {QStringLiteral("日付"), 19, false},    {QStringLiteral("番号"), 12, true},
         {QStringLiteral("摘要"), 47, false},    {QStringLiteral("借方科目"), 28, false},
         {QStringLiteral("借方金額"), 26, true}, {QStringLiteral("貸方科目"), 28, false},
         {QStringLiteral("貸方金額"), 26, true},
@@ -60,8 +61,8 @@ const std::vector<Column>& journal_columns()
 const std::vector<Column>& ledger_columns()
 {
     static const std::vector<Column> columns = {
-        {QStringLiteral("日付"), 19, false}, {QStringLiteral("番号"), 12, false}, {QStringLiteral("摘要"), 83, false},
-        {QStringLiteral("借方"), 24, true},  {QStringLiteral("貸方"), 24, true},  {QStringLiteral("残高"), 24, true},
+        {QStringLiteral("日付"), 19, false}, {QStringLiteral("番号"), 12, true}, {QStringLiteral("摘要"), 83, false},
+        {QStringLiteral("借方"), 24, true},  {QStringLiteral("貸方"), 24, true}, {QStringLiteral("残高"), 24, true},
     };
     return columns;
 }
