@@ -10,6 +10,7 @@
 
 #include <QComboBox>
 #include <QFile>
+#include <QPdfWriter>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
@@ -603,7 +604,103 @@ private slots:
         QCOMPARE(fake.summary(), QStringList());
     }
 
-    // The preview's pages are painted on a worker while the preview waits.
+    void recorded_pages_replay_as_the_pdf_data()
+    {
+        QTest::addColumn<int>("book");
+        // Of the device the pages are replayed on; they are recorded at 300 dpi, as the PDF.
+        QTest::addColumn<int>("resolution");
+        for (const PrintedBook book : {PrintedBook::Journal, PrintedBook::Ledger}) {
+            const QString title = printed_book_title(book);
+            QTest::addRow("%s, as recorded", qPrintable(title)) << int(book) << 300;
+            QTest::addRow("%s, scaled", qPrintable(title)) << int(book) << 600;
+        }
+    }
+
+    // The pages recorded for the preview, replayed into a PDF, read as the PDF written
+    // directly: every page kind (first, continued, last), wrapped descriptions, cut names,
+    // voucher numbers and amounts set smaller.
+    void recorded_pages_replay_as_the_pdf()
+    {
+        QFETCH(int, book);
+        QFETCH(int, resolution);
+        TempBook temp;
+        temp.add_account(1, 199, QStringLiteral("とても長い名前の勘定科目でございますのでございます"),
+                         QStringLiteral("資産"), QStringLiteral("流動資産"));
+        QString description;
+        for (int i = 0; i < 6; ++i)
+            description += QStringLiteral("長い摘要の文章その%1、").arg(i);
+        for (int i = 0; i < 70; ++i) {
+            const qint64 entry =
+                temp.add_entry(1, day_of_2026(i), i % 10 == 0 ? description : QStringLiteral("出荷 %1").arg(i),
+                               {{"debit", i % 2 ? 101 : 199, 999'999'999'999}, {"credit", 401, 999'999'999'999}});
+            temp.exec(QStringLiteral("INSERT INTO entry_info (entry_id, book_id, voucher_no) VALUES (?, 1, ?)"),
+                      {entry, i % 3 ? qint64(i + 1) : qint64(123456789000) + i});
+        }
+        const BookPrintRequest request = request_for(temp, PrintedBook(book));
+        const QString direct = temp.file_in_dir(QStringLiteral("direct.pdf"));
+        const Status saved = save_book_pdf(direct, request);
+        QVERIFY2(saved, qPrintable(saved.error()));
+
+        const Result<RecordedBook> recorded = record_book(request, 300);
+        QVERIFY2(recorded, qPrintable(recorded.error()));
+        const QString replayed = temp.file_in_dir(QStringLiteral("replayed.pdf"));
+        {
+            QPdfWriter writer(replayed);
+            writer.setResolution(resolution);
+            const Status painted = replay_book(&writer, *recorded);
+            QVERIFY2(painted, qPrintable(painted.error()));
+        }
+        const QStringList expected = pdf_pages(direct);
+        QVERIFY(expected.size() > 2);
+        QCOMPARE(int(recorded->pages.size()), int(expected.size()));
+        QCOMPARE(pdf_pages(replayed), expected);
+    }
+
+    // The printer gets the pages recorded before the preview opened: nothing is read then,
+    // so a book changed or gone meanwhile prints as it was recorded.
+    void printer_gets_the_recorded_pages_without_reading()
+    {
+        TempBook book;
+        book.add_entry(1, QStringLiteral("2026-05-01"), QStringLiteral("出荷"),
+                       {{"debit", 101, 10}, {"credit", 401, 10}});
+        FakeDialogs fake;
+        BookPrintDialog dialog(nullptr, book.path, 1, BOOK, PrintedBook::Journal);
+        dialog.start_field->set_text(QStringLiteral("2026-01-01"));
+        dialog.end_field->set_text(QStringLiteral("2026-12-31"));
+        QPrinter printer(QPrinter::HighResolution);
+        const std::optional<RecordedBook> recorded = dialog.record_chosen_book(printer.resolution());
+        QVERIFY(recorded);
+        QVERIFY(QFile::remove(book.path));
+        const QString pdf = book.file_in_dir(QStringLiteral("printed.pdf"));
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        QVERIFY(dialog.paint_on(&printer, *recorded));
+        QCOMPARE(fake.summary(), QStringList());
+        const QStringList pages = pdf_pages(pdf);
+        QCOMPARE(pages.size(), 1);
+        QCOMPARE(line_with(pages[0], QStringLiteral("出荷")), QStringLiteral("2026-05-01 出荷 現金 10 農産物売上 10"));
+    }
+
+    // A book that cannot be laid out is reported before any preview opens.
+    void print_reports_a_book_it_cannot_lay_out()
+    {
+        TempBook book;
+        const qint64 huge = std::numeric_limits<qint64>::max() / 2 + 1;
+        for (int i = 0; i < 2; ++i)
+            book.add_entry(1, day_of_2026(i), QStringLiteral("大"), {{"debit", 511, huge}, {"credit", 401, huge}});
+        FakeDialogs fake;
+        BookPrintDialog dialog(nullptr, book.path, 1, BOOK, PrintedBook::Journal);
+        dialog.start_field->set_text(QStringLiteral("2026-01-01"));
+        dialog.end_field->set_text(QStringLiteral("2026-12-31"));
+        dialog.print_button->click();
+        QCOMPARE(fake.summary(),
+                 QStringList{QStringLiteral(
+                     "error|印刷エラー|印刷できませんでした: 金額の合計が大きすぎるため印刷できません。")});
+        QVERIFY(dialog.print_button->isEnabled());
+        QVERIFY(dialog.pdf_button->isEnabled());
+    }
+
+    // The preview's pages are laid out on a worker before it opens, then only replayed.
     void preview_shows_the_pages()
     {
         TempBook book;
@@ -614,9 +711,11 @@ private slots:
         dialog.start_field->set_text(QStringLiteral("2026-01-01"));
         dialog.end_field->set_text(QStringLiteral("2026-12-31"));
         QPrinter printer(QPrinter::HighResolution);
+        const std::optional<RecordedBook> recorded = dialog.record_chosen_book(printer.resolution());
+        QVERIFY(recorded);
         QPrintPreviewDialog preview(&printer);
         connect(&preview, &QPrintPreviewDialog::paintRequested, &dialog,
-                [&](QPrinter* target) { dialog.paint_on(target); });
+                [&](QPrinter* target) { dialog.paint_on(target, *recorded); });
         preview.show();
         auto* pages = preview.findChild<QPrintPreviewWidget*>();
         QVERIFY(pages);
@@ -640,7 +739,9 @@ private slots:
         const QString pdf = book.file_in_dir(QStringLiteral("printed.pdf"));
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(pdf);
-        QVERIFY(dialog.paint_on(&printer));
+        const std::optional<RecordedBook> recorded = dialog.record_chosen_book(printer.resolution());
+        QVERIFY(recorded);
+        QVERIFY(dialog.paint_on(&printer, *recorded));
         QCOMPARE(fake.summary(), QStringList());
         const QStringList pages = pdf_pages(pdf);
         QCOMPARE(pages.size(), 2);

@@ -135,15 +135,34 @@ void BookPrintDialog::export_pdf()
     dialogs().info(this, QStringLiteral("成功"), QStringLiteral("%1のPDFが正常に作成されました:\n").arg(title) + *path);
 }
 
-bool BookPrintDialog::paint_on(QPrinter* printer)
+std::optional<RecordedBook> BookPrintDialog::record_chosen_book(int resolution)
 {
     const std::optional<BookPrintRequest> request = chosen_request();
     if (!request)
-        return false;
-    // On the GUI thread, without handling events meanwhile: the preview repaints its pages
-    // from the pictures this painting replaces, so it must not run while they change.
+        return std::nullopt;
+    BookFileProgressShown progress(this, QStringLiteral("帳簿の印刷"),
+                                   QStringLiteral("%1を作成しています...").arg(printed_book_title(request->book)));
+    Result<RecordedBook> recorded = [&] {
+        BackgroundWait wait(BackgroundTask{this, {pdf_button, print_button, close_button}, {}, {}});
+        const BookPrintProgress report = on_gui_thread(wait, progress.callback());
+        return run_in_background(
+            wait, [request = *request, resolution, report] { return record_book(request, resolution, report); });
+    }();
+    progress.close();
+    if (!recorded) {
+        dialogs().error(this, QStringLiteral("印刷エラー"),
+                        QStringLiteral("印刷できませんでした: ") + recorded.error());
+        return std::nullopt;
+    }
+    return std::move(recorded.value());
+}
+
+bool BookPrintDialog::paint_on(QPrinter* printer, const RecordedBook& book)
+{
+    // Only the recorded pages are replayed, on the GUI thread and without handling events:
+    // the preview repaints its pages from the pictures this painting replaces.
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    const Status painted = paint_book(printer, *request);
+    const Status painted = replay_book(printer, book);
     QGuiApplication::restoreOverrideCursor();
     if (!painted) {
         dialogs().error(this, QStringLiteral("印刷エラー"), QStringLiteral("印刷できませんでした: ") + painted.error());
@@ -154,15 +173,17 @@ bool BookPrintDialog::paint_on(QPrinter* printer)
 
 void BookPrintDialog::print_book()
 {
-    const std::optional<BookPrintRequest> request = chosen_request();
-    if (!request)
-        return;
     QPrinter printer(QPrinter::HighResolution);
-    printer.setDocName(QStringLiteral("%1 %2").arg(printed_book_title(request->book), book_name));
     printer.setPageSize(QPageSize(QPageSize::A4));
+    const std::optional<RecordedBook> recorded = record_chosen_book(printer.resolution());
+    if (!recorded)
+        return;
+    printer.setDocName(
+        QStringLiteral("%1 %2").arg(printed_book_title(PrintedBook(book_combo->currentData().toInt())), book_name));
     QPrintPreviewDialog preview(&printer, this);
     preview.setWindowTitle(QStringLiteral("印刷プレビュー"));
-    connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* target) { paint_on(target); });
+    connect(&preview, &QPrintPreviewDialog::paintRequested, this,
+            [this, &recorded](QPrinter* target) { paint_on(target, *recorded); });
     HandlerWait wait;
     preview.exec();
 }

@@ -9,7 +9,10 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <QPicture>
+
 #include <functional>
+#include <vector>
 
 class QPagedPaintDevice;
 
@@ -42,6 +45,22 @@ QString printed_book_title(PrintedBook book);
 // short with "…"; amounts are set smaller until they fit their column. Fails with the
 // database's message, or when the device cannot be painted on.
 Status paint_book(QPagedPaintDevice* device, const BookPrintRequest& request, const BookPrintProgress& progress = {});
+
+// The pages of a book laid out and painted ahead of time, as pictures of A4 pages at
+// `resolution` dots per inch, to be replayed on a printer without reading anything.
+struct RecordedBook {
+    int resolution = 0;
+    std::vector<QPicture> pages;
+};
+
+// Lays the book out as paint_book does and records its pages, for a device of `resolution`
+// dots per inch. Touches no widget, so it may run on a worker. Fails as paint_book.
+Result<RecordedBook> record_book(const BookPrintRequest& request, int resolution,
+                                 const BookPrintProgress& progress = {});
+
+// Paints the recorded pages on `device` as A4 portrait pages, scaled where its resolution
+// differs from the recording's. Fails when the device cannot be painted on.
+Status replay_book(QPagedPaintDevice* device, const RecordedBook& book);
 
 // Writes the book as a PDF file at `path` (fonts embedded), which appears whole or not at
 // all; a failure names the file.
