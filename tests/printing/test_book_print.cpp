@@ -1,6 +1,7 @@
 #include "app/ui/app.h"
 #include "common/ui/pdf_font.h"
 #include "printing/book_print_rows.h"
+#include "printing/ui/book_preview_dialog.h"
 #include "printing/ui/book_print_dialog.h"
 #include "printing/ui/book_print_layout.h"
 
@@ -10,9 +11,8 @@
 
 #include <QComboBox>
 #include <QFile>
+#include <QLabel>
 #include <QPdfWriter>
-#include <QPrintPreviewDialog>
-#include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
@@ -674,7 +674,8 @@ private slots:
         const QString pdf = book.file_in_dir(QStringLiteral("printed.pdf"));
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(pdf);
-        QVERIFY(dialog.paint_on(&printer, *recorded));
+        BookPreviewDialog preview(nullptr, *recorded, PrintedBook::Journal, BOOK);
+        QVERIFY(preview.print_on(&printer));
         QCOMPARE(fake.summary(), QStringList());
         const QStringList pages = pdf_pages(pdf);
         QCOMPARE(pages.size(), 1);
@@ -700,7 +701,7 @@ private slots:
         QVERIFY(dialog.pdf_button->isEnabled());
     }
 
-    // The preview's pages are laid out on a worker before it opens, then only replayed.
+    // The preview draws the recorded pages that are in view, and keeps its place on zooming.
     void preview_shows_the_pages()
     {
         TempBook book;
@@ -710,23 +711,46 @@ private slots:
         BookPrintDialog dialog(nullptr, book.path, 1, BOOK, PrintedBook::Ledger);
         dialog.start_field->set_text(QStringLiteral("2026-01-01"));
         dialog.end_field->set_text(QStringLiteral("2026-12-31"));
-        QPrinter printer(QPrinter::HighResolution);
-        const std::optional<RecordedBook> recorded = dialog.record_chosen_book(printer.resolution());
+        std::optional<RecordedBook> recorded = dialog.record_chosen_book(1200);
         QVERIFY(recorded);
-        QPrintPreviewDialog preview(&printer);
-        connect(&preview, &QPrintPreviewDialog::paintRequested, &dialog,
-                [&](QPrinter* target) { dialog.paint_on(target, *recorded); });
+        BookPreviewDialog preview(nullptr, std::move(*recorded), PrintedBook::Ledger, BOOK);
+        preview.resize(880, 640);
         preview.show();
-        auto* pages = preview.findChild<QPrintPreviewWidget*>();
-        QVERIFY(pages);
-        pages->updatePreview();
-        QCOMPARE(pages->pageCount(), 2);
+        QVERIFY(QTest::qWaitForWindowExposed(&preview));
+        QCOMPARE(preview.windowTitle(), QStringLiteral("印刷プレビュー"));
+        QCOMPARE(preview.page_label->text(), QStringLiteral("1 / 2 ページ"));
+
+        // At its size on paper a page is taller than the view: only the first is drawn,
+        // with its text in black on the white page.
+        QImage shot = preview.view->viewport()->grab().toImage();
+        QCOMPARE(preview.view->last_drawn(), QList<int>{0});
+        bool dark = false;
+        for (int y = 0; y < shot.height() && !dark; ++y)
+            for (int x = 0; x < shot.width() && !dark; ++x)
+                dark = qGray(shot.pixel(x, y)) < 0x40;
+        QVERIFY(dark);
+
+        preview.view->show_page(1);
+        QCOMPARE(preview.page_label->text(), QStringLiteral("2 / 2 ページ"));
+        preview.view->viewport()->grab();
+        QCOMPARE(preview.view->last_drawn().first(), 1);
+        preview.zoom_in_button->click();
+        QCOMPARE(preview.view->zoom(), 1.25);
+        QCOMPARE(preview.page_label->text(), QStringLiteral("2 / 2 ページ"));
+        for (int i = 0; i < 4; ++i)
+            preview.zoom_out_button->click();
+        // Half size, in a taller window: both pages in view.
+        QCOMPARE(preview.view->zoom(), 0.5);
+        preview.resize(880, 800);
+        QCoreApplication::processEvents();
+        preview.view->show_page(0);
+        preview.view->viewport()->grab();
+        QCOMPARE(preview.view->last_drawn(), (QList<int>{0, 1}));
         QCOMPARE(fake.summary(), QStringList());
-        QVERIFY(preview.isEnabled());
     }
 
-    // The preview and the print dialog hand the printer to the same painting.
-    void dialog_paints_on_a_printer()
+    // The preview's "印刷..." hands the printer the recorded pages.
+    void preview_prints_on_a_printer()
     {
         TempBook book;
         book.add_entry(1, QStringLiteral("2026-05-01"), QStringLiteral("出荷"),
@@ -741,8 +765,10 @@ private slots:
         printer.setOutputFileName(pdf);
         const std::optional<RecordedBook> recorded = dialog.record_chosen_book(printer.resolution());
         QVERIFY(recorded);
-        QVERIFY(dialog.paint_on(&printer, *recorded));
+        BookPreviewDialog preview(nullptr, *recorded, PrintedBook::Ledger, BOOK);
+        QVERIFY(preview.print_on(&printer));
         QCOMPARE(fake.summary(), QStringList());
+        QVERIFY(preview.print_button->isEnabled());
         const QStringList pages = pdf_pages(pdf);
         QCOMPARE(pages.size(), 2);
         QVERIFY(pages[0].contains(QStringLiteral("101 現金")));

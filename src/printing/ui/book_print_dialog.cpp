@@ -6,15 +6,13 @@
 #include "common/ui/dialogs.h"
 #include "common/ui/pdf_font.h"
 #include "printing/book_print_rows.h"
+#include "printing/ui/book_preview_dialog.h"
 
 #include <QComboBox>
 #include <QDate>
 #include <QGridLayout>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPageSize>
-#include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPushButton>
 
@@ -157,33 +155,13 @@ std::optional<RecordedBook> BookPrintDialog::record_chosen_book(int resolution)
     return std::move(recorded.value());
 }
 
-bool BookPrintDialog::paint_on(QPrinter* printer, const RecordedBook& book)
-{
-    // Only the recorded pages are replayed, on the GUI thread and without handling events:
-    // the preview repaints its pages from the pictures this painting replaces.
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    const Status painted = replay_book(printer, book);
-    QGuiApplication::restoreOverrideCursor();
-    if (!painted) {
-        dialogs().error(this, QStringLiteral("印刷エラー"), QStringLiteral("印刷できませんでした: ") + painted.error());
-        return false;
-    }
-    return true;
-}
-
 void BookPrintDialog::print_book()
 {
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setPageSize(QPageSize(QPageSize::A4));
-    const std::optional<RecordedBook> recorded = record_chosen_book(printer.resolution());
+    const int resolution = QPrinter(QPrinter::HighResolution).resolution();
+    std::optional<RecordedBook> recorded = record_chosen_book(resolution);
     if (!recorded)
         return;
-    printer.setDocName(
-        QStringLiteral("%1 %2").arg(printed_book_title(PrintedBook(book_combo->currentData().toInt())), book_name));
-    QPrintPreviewDialog preview(&printer, this);
-    preview.setWindowTitle(QStringLiteral("印刷プレビュー"));
-    connect(&preview, &QPrintPreviewDialog::paintRequested, this,
-            [this, &recorded](QPrinter* target) { paint_on(target, *recorded); });
+    BookPreviewDialog preview(this, std::move(*recorded), PrintedBook(book_combo->currentData().toInt()), book_name);
     HandlerWait wait;
     preview.exec();
 }

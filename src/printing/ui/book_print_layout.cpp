@@ -717,24 +717,32 @@ Result<RecordedBook> record_book(const BookPrintRequest& request, int resolution
     return Result<RecordedBook>::ok(std::move(book));
 }
 
-Status replay_book(QPagedPaintDevice* device, const RecordedBook& book)
+void draw_recorded_page(QPainter& painter, const RecordedBook& book, int page, double dots_per_inch)
+{
+    // A picture plays itself scaled from the default resolution of pictures to the
+    // resolution of the painter's device; its pages were recorded at the book's instead.
+    const QPicture plain;
+    const QPaintDevice* device = painter.device();
+    painter.save();
+    painter.scale(dots_per_inch / book.resolution * plain.logicalDpiX() / device->logicalDpiX(),
+                  dots_per_inch / book.resolution * plain.logicalDpiY() / device->logicalDpiY());
+    painter.drawPicture(0, 0, book.pages[size_t(page)]);
+    painter.restore();
+}
+
+Status replay_book(QPagedPaintDevice* device, const RecordedBook& book, const BookPrintProgress& progress)
 {
     set_up_page(device);
     QPainter painter;
     if (!painter.begin(device))
         return Status::fail(QStringLiteral("印刷を開始できませんでした。"));
-    // A picture plays itself scaled from the default resolution of pictures to the device's;
-    // its pages were recorded at the book's resolution instead.
-    const QPicture plain;
-    const double scale_x = plain.logicalDpiX() / double(book.resolution);
-    const double scale_y = plain.logicalDpiY() / double(book.resolution);
-    for (size_t i = 0; i < book.pages.size(); ++i) {
-        if (i > 0)
+    const qint64 total = qint64(book.pages.size());
+    for (qint64 page = 0; page < total; ++page) {
+        if (page > 0)
             device->newPage();
-        painter.save();
-        painter.scale(scale_x, scale_y);
-        painter.drawPicture(0, 0, book.pages[i]);
-        painter.restore();
+        draw_recorded_page(painter, book, int(page), device->logicalDpiY());
+        if (progress && (page + 1) % 20 == 0)
+            progress(page + 1, total);
     }
     if (!painter.end())
         return Status::fail(QStringLiteral("印刷を完了できませんでした。"));

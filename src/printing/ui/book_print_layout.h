@@ -15,6 +15,7 @@
 #include <vector>
 
 class QPagedPaintDevice;
+class QPainter;
 
 enum class PrintedBook {
     Journal, // 仕訳帳
@@ -59,8 +60,13 @@ Result<RecordedBook> record_book(const BookPrintRequest& request, int resolution
                                  const BookPrintProgress& progress = {});
 
 // Paints the recorded pages on `device` as A4 portrait pages, scaled where its resolution
-// differs from the recording's. Fails when the device cannot be painted on.
-Status replay_book(QPagedPaintDevice* device, const RecordedBook& book);
+// differs from the recording's. May run on a worker for a printer or a PDF. Fails when the
+// device cannot be painted on.
+Status replay_book(QPagedPaintDevice* device, const RecordedBook& book, const BookPrintProgress& progress = {});
+
+// Draws page `page` (from 0) of `book` with its top left corner at the painter's origin,
+// at `dots_per_inch` of the painter's units per inch of paper.
+void draw_recorded_page(QPainter& painter, const RecordedBook& book, int page, double dots_per_inch);
 
 // Writes the book as a PDF file at `path` (fonts embedded), which appears whole or not at
 // all; a failure names the file.
