@@ -749,6 +749,53 @@ private slots:
         QCOMPARE(fake.summary(), QStringList());
     }
 
+    void preview_prints_the_chosen_pages_data()
+    {
+        QTest::addColumn<int>("from"); // the print dialog's page range; 0: every page
+        QTest::addColumn<int>("to");
+        QTest::addColumn<QStringList>("accounts"); // the account heading each printed page
+        const QString cash = QStringLiteral("101 現金");
+        const QString sales = QStringLiteral("401 農産物売上");
+        const QString seeds = QStringLiteral("511 種苗費");
+        QTest::newRow("every page") << 0 << 0 << QStringList{cash, sales, seeds};
+        QTest::newRow("first page") << 1 << 1 << QStringList{cash};
+        QTest::newRow("middle page") << 2 << 2 << QStringList{sales};
+        QTest::newRow("last two") << 2 << 3 << QStringList{sales, seeds};
+        QTest::newRow("past the end") << 3 << 9 << QStringList{seeds};
+    }
+
+    // Pages chosen in the print dialog are printed as they stand in the whole book.
+    void preview_prints_the_chosen_pages()
+    {
+        QFETCH(int, from);
+        QFETCH(int, to);
+        QFETCH(QStringList, accounts);
+        TempBook book;
+        book.add_entry(1, QStringLiteral("2026-05-01"), QStringLiteral("出荷"),
+                       {{"debit", 101, 10}, {"credit", 401, 10}});
+        book.add_entry(1, QStringLiteral("2026-05-02"), QStringLiteral("種"), {{"debit", 511, 5}, {"credit", 101, 5}});
+        Result<RecordedBook> recorded = record_book(request_for(book, PrintedBook::Ledger), 1200);
+        QVERIFY(recorded);
+        FakeDialogs fake;
+        BookPreviewDialog preview(nullptr, std::move(recorded.value()), PrintedBook::Ledger, BOOK);
+        QPrinter printer(QPrinter::HighResolution);
+        const QString pdf = book.file_in_dir(QStringLiteral("printed.pdf"));
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        if (from > 0) {
+            printer.setPrintRange(QPrinter::PageRange);
+            printer.setFromTo(from, to);
+        }
+        QVERIFY(preview.print_on(&printer));
+        QCOMPARE(fake.summary(), QStringList());
+        const QStringList pages = pdf_pages(pdf);
+        QCOMPARE(pages.size(), accounts.size());
+        for (int i = 0; i < pages.size(); ++i) {
+            QVERIFY2(pages[i].contains(accounts[i]), qPrintable(pages[i]));
+            QVERIFY2(has_page_number(pages[i], (from > 0 ? from : 1) + i, 3), qPrintable(pages[i]));
+        }
+    }
+
     // The preview's "印刷..." hands the printer the recorded pages.
     void preview_prints_on_a_printer()
     {

@@ -188,6 +188,7 @@ void BookPreviewDialog::print_book()
     QPrinter printer(QPrinter::HighResolution);
     printer.setDocName(document_name);
     printer.setPageSize(QPageSize(QPageSize::A4));
+    printer.setFromTo(1, int(book.pages.size()));
     QPrintDialog dialog(&printer, this);
     {
         HandlerWait wait;
@@ -205,9 +206,14 @@ bool BookPreviewDialog::print_on(QPrinter* printer)
         BackgroundWait wait(
             BackgroundTask{this, {zoom_out_button, zoom_in_button, print_button, close_button}, {}, {}});
         const BookPrintProgress report = on_gui_thread(wait, progress.callback());
+        // The pages chosen in the print dialog ("n / N" stays as in the whole book).
+        const bool range = printer->printRange() == QPrinter::PageRange && printer->fromPage() > 0;
+        const int first = range ? printer->fromPage() - 1 : 0;
+        const int last = range && printer->toPage() > 0 ? printer->toPage() - 1 : -1;
         // The printer is painted on the worker only; the dialog and its pages outlive the work.
-        return run_in_background(
-            wait, [printer, recorded = &book, report] { return replay_book(printer, *recorded, report); });
+        return run_in_background(wait, [printer, recorded = &book, report, first, last] {
+            return replay_book(printer, *recorded, report, first, last);
+        });
     }();
     progress.close();
     if (!printed) {

@@ -57,8 +57,9 @@ public:
 
     // "印刷...": the platform's print dialog, then print_on its printer.
     void print_book();
-    // Replays the pages on `printer` on a worker, the window painting and the progress bar
-    // showing meanwhile; tells the user when it fails.
+    // Replays the pages on `printer` (those of its page range, when the print dialog set
+    // one) on a worker, the window painting and the progress bar showing meanwhile; tells
+    // the user when it fails.
     bool print_on(QPrinter* printer);
 
     const RecordedBook book;

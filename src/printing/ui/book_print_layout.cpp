@@ -18,6 +18,7 @@
 #include <QTextLayout>
 #include <QtNumeric>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -730,19 +731,24 @@ void draw_recorded_page(QPainter& painter, const RecordedBook& book, int page, d
     painter.restore();
 }
 
-Status replay_book(QPagedPaintDevice* device, const RecordedBook& book, const BookPrintProgress& progress)
+Status replay_book(QPagedPaintDevice* device, const RecordedBook& book, const BookPrintProgress& progress, int first,
+                   int last)
 {
+    const int pages = int(book.pages.size());
+    first = std::clamp(first, 0, qMax(0, pages - 1));
+    last = last < 0 ? pages - 1 : std::clamp(last, first, pages - 1);
     set_up_page(device);
     QPainter painter;
     if (!painter.begin(device))
         return Status::fail(QStringLiteral("印刷を開始できませんでした。"));
-    const qint64 total = qint64(book.pages.size());
-    for (qint64 page = 0; page < total; ++page) {
-        if (page > 0)
+    const qint64 total = last - first + 1;
+    for (int page = first; page <= last; ++page) {
+        if (page > first)
             device->newPage();
-        draw_recorded_page(painter, book, int(page), device->logicalDpiY());
-        if (progress && (page + 1) % 20 == 0)
-            progress(page + 1, total);
+        draw_recorded_page(painter, book, page, device->logicalDpiY());
+        const qint64 done = page - first + 1;
+        if (progress && done % 20 == 0)
+            progress(done, total);
     }
     if (!painter.end())
         return Status::fail(QStringLiteral("印刷を完了できませんでした。"));

@@ -59,10 +59,12 @@ struct RecordedBook {
 Result<RecordedBook> record_book(const BookPrintRequest& request, int resolution,
                                  const BookPrintProgress& progress = {});
 
-// Paints the recorded pages on `device` as A4 portrait pages, scaled where its resolution
-// differs from the recording's. May run on a worker for a printer or a PDF. Fails when the
-// device cannot be painted on.
-Status replay_book(QPagedPaintDevice* device, const RecordedBook& book, const BookPrintProgress& progress = {});
+// Paints the recorded pages `first` to `last` (from 0, both included, within the book; -1:
+// its last page) on `device` as A4 portrait pages, scaled where its resolution differs
+// from the recording's. May run on a worker for a printer or a PDF. Fails when the device
+// cannot be painted on.
+Status replay_book(QPagedPaintDevice* device, const RecordedBook& book, const BookPrintProgress& progress = {},
+                   int first = 0, int last = -1);
 
 // Draws page `page` (from 0) of `book` with its top left corner at the painter's origin,
 // at `dots_per_inch` of the painter's units per inch of paper.
