@@ -65,8 +65,8 @@ void book_record(benchmark::State& state, qint64 entries, PrintedBook book, Span
         }
         pages = qint64(recorded->pages.size());
         bytes = 0;
-        for (const QPicture& picture : recorded->pages)
-            bytes += picture.size();
+        for (const QByteArray& page : recorded->pages)
+            bytes += page.size();
     }
     state.counters["pages"] = double(pages);
     state.counters["MB"] = double(bytes) / 1e6;

@@ -19,7 +19,6 @@
 #include <QtNumeric>
 
 #include <algorithm>
-#include <memory>
 #include <optional>
 #include <vector>
 
@@ -144,16 +143,13 @@ private:
     int m_resolution;
 };
 
-// Records each page as a picture; the pictures stay valid once the recorder is gone.
+// Records each page as a picture and keeps its data, compressed.
 class PictureTarget : public PageTarget {
 public:
-    explicit PictureTarget(int resolution) : m_resolution(resolution), m_measure(resolution) {}
-    QPaintDevice* metrics() override { return &m_measure; }
-    bool begin(QPainter& painter) override
-    {
-        m_current = std::make_unique<A4Picture>(m_resolution);
-        return painter.begin(m_current.get());
-    }
+    explicit PictureTarget(int resolution) : m_page(resolution) {}
+    QPaintDevice* metrics() override { return &m_page; }
+    // Every page is painted on the one picture, which keeps its buffer from page to page.
+    bool begin(QPainter& painter) override { return painter.begin(&m_page); }
     void next_page(QPainter& painter) override
     {
         end(painter);
@@ -162,19 +158,19 @@ public:
     bool end(QPainter& painter) override
     {
         const bool ended = painter.end();
-        // A copy shares the recorded commands; the page's own metrics are no longer needed.
-        m_pages.push_back(*m_current);
-        m_current.reset();
+        // The fastest compression: the text and its fonts repeat from cell to cell. The
+        // result keeps the room of its working buffer (the whole page) until squeezed.
+        QByteArray compressed = qCompress(reinterpret_cast<const uchar*>(m_page.data()), int(m_page.size()), 1);
+        compressed.squeeze();
+        m_pages.push_back(std::move(compressed));
         return ended;
     }
 
-    std::vector<QPicture> take_pages() { return std::move(m_pages); }
+    std::vector<QByteArray> take_pages() { return std::move(m_pages); }
 
 private:
-    int m_resolution;
-    A4Picture m_measure;
-    std::unique_ptr<A4Picture> m_current;
-    std::vector<QPicture> m_pages;
+    A4Picture m_page;
+    std::vector<QByteArray> m_pages;
 };
 
 // One row of the table: a text per column; `bold` for the carried and total rows.
@@ -722,12 +718,14 @@ void draw_recorded_page(QPainter& painter, const RecordedBook& book, int page, d
 {
     // A picture plays itself scaled from the default resolution of pictures to the
     // resolution of the painter's device; its pages were recorded at the book's instead.
-    const QPicture plain;
+    const QByteArray data = qUncompress(book.pages[size_t(page)]);
+    QPicture picture;
+    picture.setData(data.constData(), uint(data.size()));
     const QPaintDevice* device = painter.device();
     painter.save();
-    painter.scale(dots_per_inch / book.resolution * plain.logicalDpiX() / device->logicalDpiX(),
-                  dots_per_inch / book.resolution * plain.logicalDpiY() / device->logicalDpiY());
-    painter.drawPicture(0, 0, book.pages[size_t(page)]);
+    painter.scale(dots_per_inch / book.resolution * picture.logicalDpiX() / device->logicalDpiX(),
+                  dots_per_inch / book.resolution * picture.logicalDpiY() / device->logicalDpiY());
+    painter.drawPicture(0, 0, picture);
     painter.restore();
 }
 

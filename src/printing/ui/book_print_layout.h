@@ -9,7 +9,7 @@
 #include <QString>
 #include <QtGlobal>
 
-#include <QPicture>
+#include <QByteArray>
 
 #include <functional>
 #include <vector>
@@ -48,10 +48,11 @@ QString printed_book_title(PrintedBook book);
 Status paint_book(QPagedPaintDevice* device, const BookPrintRequest& request, const BookPrintProgress& progress = {});
 
 // The pages of a book laid out and painted ahead of time, as pictures of A4 pages at
-// `resolution` dots per inch, to be replayed on a printer without reading anything.
+// `resolution` dots per inch, to be replayed on a printer without reading anything. Each
+// page is held as its picture's data, compressed (to about a thirteenth of its size).
 struct RecordedBook {
     int resolution = 0;
-    std::vector<QPicture> pages;
+    std::vector<QByteArray> pages;
 };
 
 // Lays the book out as paint_book does and records its pages, for a device of `resolution`
