@@ -17,6 +17,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QStandardPaths>
 #include <QTest>
 
@@ -747,6 +748,29 @@ private slots:
         preview.view->viewport()->grab();
         QCOMPARE(preview.view->last_drawn(), (QList<int>{0, 1}));
         QCOMPARE(fake.summary(), QStringList());
+    }
+
+    // Scrolled to the end, the preview names the last page, though it cannot reach the top.
+    void preview_names_the_last_page_at_the_end()
+    {
+        TempBook book;
+        book.add_entry(1, QStringLiteral("2026-05-01"), QStringLiteral("出荷"),
+                       {{"debit", 101, 10}, {"credit", 401, 10}});
+        book.add_entry(1, QStringLiteral("2026-05-02"), QStringLiteral("種"), {{"debit", 511, 5}, {"credit", 101, 5}});
+        Result<RecordedBook> recorded = record_book(request_for(book, PrintedBook::Ledger), 1200);
+        QVERIFY(recorded);
+        BookPreviewDialog preview(nullptr, std::move(recorded.value()), PrintedBook::Ledger, BOOK);
+        // At half size in a tall window the last page stays below the top.
+        preview.resize(880, 1100);
+        preview.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&preview));
+        preview.view->set_zoom(0.5);
+        QCOMPARE(preview.page_label->text(), QStringLiteral("1 / 3 ページ"));
+        QScrollBar* bar = preview.view->verticalScrollBar();
+        bar->setValue(bar->maximum());
+        QCOMPARE(preview.page_label->text(), QStringLiteral("3 / 3 ページ"));
+        bar->setValue(0);
+        QCOMPARE(preview.page_label->text(), QStringLiteral("1 / 3 ページ"));
     }
 
     void preview_prints_the_chosen_pages_data()

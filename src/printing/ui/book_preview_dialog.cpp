@@ -69,8 +69,12 @@ int BookPreviewView::current_page() const
     const int pages = int(m_book.pages.size());
     if (pages == 0)
         return 0;
-    // The page whose top is nearest above the middle of the top gap.
-    const int page = (verticalScrollBar()->value() + GAP / 2 + page_height() / 2) / (page_height() + GAP);
+    // Scrolled to the end, the last page, though it may not reach the top.
+    const QScrollBar* bar = verticalScrollBar();
+    if (bar->maximum() > 0 && bar->value() == bar->maximum())
+        return pages - 1;
+    // The page that covers most of the top half of its place.
+    const int page = (bar->value() + GAP / 2 + page_height() / 2) / (page_height() + GAP);
     return std::clamp(page, 0, pages - 1);
 }
 
@@ -105,6 +109,7 @@ void BookPreviewView::resizeEvent(QResizeEvent* event)
 {
     QAbstractScrollArea::resizeEvent(event);
     update_ranges();
+    report_page();
 }
 
 void BookPreviewView::scrollContentsBy(int, int)

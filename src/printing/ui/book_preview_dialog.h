@@ -20,7 +20,7 @@ public:
     // 1: the page at its size on paper.
     double zoom() const { return m_zoom; }
     void set_zoom(double zoom);
-    // The page (from 0) at the top of the view.
+    // The page (from 0) at the top of the view; the last one once scrolled to the end.
     int current_page() const;
     // Scrolls the view so that `page` (from 0) stands at its top.
     void show_page(int page);
