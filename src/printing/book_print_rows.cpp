@@ -1,11 +1,14 @@
 #include "printing/book_print_rows.h"
 
 #include "common/category.h"
+#include "journal/entry_info.h"
 #include "reports/ledger_data.h"
 #include "reports/month_sums.h"
 #include "storage/connection.h"
 
 #include <QtNumeric>
+
+#include <string>
 
 namespace {
 
@@ -14,11 +17,14 @@ const QString CREDIT = QStringLiteral("credit");
 
 // The entries of the period through the entries' (book_id, entry_date, id) index, each
 // entry's lines through the entry_id index, already in line order: one pass, no sorting.
+// The voucher number comes by the entry's id, the key of entry_info; %NUMBER% is that
+// column, or NULL where the database keeps no numbers.
 const char* const JOURNAL_SQL = R"(
-SELECT je.id, je.entry_date, je.description, jd.type, jd.amount, a.name
+SELECT je.id, je.entry_date, je.description, jd.type, jd.amount, a.name, %NUMBER%
 FROM journal_entries je
 JOIN journal_details jd ON jd.entry_id = je.id
 LEFT JOIN accounts a ON a.id = jd.account_id
+%INFO%
 WHERE je.book_id = ? AND je.entry_date BETWEEN ? AND ?
 ORDER BY je.entry_date, je.id, jd.id)";
 
@@ -38,11 +44,30 @@ SELECT je.entry_date, je.description, jd.type, jd.amount,
   (SELECT CASE WHEN COUNT(*) > 1 THEN '複合仕訳' ELSE GROUP_CONCAT(oa.name) END
    FROM journal_details od
    LEFT JOIN accounts oa ON oa.id = od.account_id
-   WHERE od.entry_id = jd.entry_id AND od.type <> jd.type) AS other_account_display
+   WHERE od.entry_id = jd.entry_id AND od.type <> jd.type) AS other_account_display,
+  %NUMBER%
 FROM journal_details jd
 JOIN journal_entries je ON je.id = jd.entry_id
+%INFO%
 WHERE jd.account_id = ? AND +je.entry_date BETWEEN ? AND ?
 ORDER BY je.entry_date, je.id, jd.id)";
+
+// `sql` with its voucher number column: entry_info joined by the entry's id (entries
+// without a row get NULL) where the database has the table, else NULL throughout.
+std::string with_numbers(SQLite::Database& db, std::string sql)
+{
+    const bool numbered = has_entry_info(db);
+    sql.replace(sql.find("%NUMBER%"), 8, numbered ? "ei.voucher_no" : "NULL");
+    sql.replace(sql.find("%INFO%"), 6, numbered ? "LEFT JOIN entry_info ei ON ei.entry_id = je.id" : "");
+    return sql;
+}
+
+// The voucher number as printed: its digits, or nothing for an entry without one.
+QString number_text(const SQLite::Column& column)
+{
+    const qint64 number = column.getInt64();
+    return number > 0 ? QString::number(number) : QString();
+}
 
 QString shared_type(const QString& type)
 {
@@ -87,7 +112,7 @@ Status read_journal_for_print(const QString& db_path, const BookId& book_id, con
         return Status::ok();
     try {
         SQLite::Database db = open_database(db_path);
-        SQLite::Statement rows(db, JOURNAL_SQL);
+        SQLite::Statement rows(db, with_numbers(db, JOURNAL_SQL));
         rows.bind(1, static_cast<int64_t>(*book_id));
         rows.bind(2, utf8(start_date));
         rows.bind(3, utf8(end_date));
@@ -102,6 +127,7 @@ Status read_journal_for_print(const QString& db_path, const BookId& book_id, con
                 entry.id = id;
                 entry.entry_date = text_of(rows.getColumn(1));
                 entry.description = optional_text(rows.getColumn(2)).value_or(QString());
+                entry.number = number_text(rows.getColumn(6));
                 entry.lines.clear();
             }
             entry.lines.push_back(PrintedLine{shared_type(text_of(rows.getColumn(3))), text_of(rows.getColumn(5)),
@@ -124,7 +150,7 @@ Status read_ledgers_for_print(const QString& db_path, const BookId& book_id, con
         SQLite::Database db = open_database(db_path);
         SQLite::Statement accounts(db, ACCOUNTS_SQL);
         accounts.bind(1, static_cast<int64_t>(*book_id));
-        SQLite::Statement period(db, PERIOD_SQL);
+        SQLite::Statement period(db, with_numbers(db, PERIOD_SQL));
         while (accounts.executeStep()) {
             const int64_t account_id = accounts.getColumn(0).getInt64();
             PrintedAccount account;
@@ -158,6 +184,7 @@ Status read_ledgers_for_print(const QString& db_path, const BookId& book_id, con
             PrintedLedgerLine line;
             do {
                 line.entry_date = text_of(period.getColumn(0));
+                line.number = number_text(period.getColumn(5));
                 line.type = shared_type(text_of(period.getColumn(2)));
                 line.amount = period.getColumn(3).getInt64();
                 line.description =

@@ -23,8 +23,8 @@ struct PrintedLine {
 struct PrintedEntry {
     qint64 id = 0;
     QString entry_date;
-    // The entry's voucher number where the book keeps one; empty otherwise. Filled by
-    // read_journal_for_print once entries carry numbers.
+    // The entry's voucher number (伝票番号) in digits; empty for an entry without one, or
+    // where the database keeps no numbers.
     QString number;
     QString description;
     std::vector<PrintedLine> lines;

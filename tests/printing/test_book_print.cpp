@@ -1,6 +1,7 @@
 #include "app/ui/app.h"
 #include "common/ui/pdf_font.h"
 #include "printing/book_print_rows.h"
+#include "printing/ui/book_preview_dialog.h"
 #include "printing/ui/book_print_dialog.h"
 #include "printing/ui/book_print_layout.h"
 
@@ -10,15 +11,17 @@
 
 #include <QComboBox>
 #include <QFile>
-#include <QPrintPreviewDialog>
-#include <QPrintPreviewWidget>
+#include <QLabel>
+#include <QPdfWriter>
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QStandardPaths>
 #include <QTest>
 
+#include <cmath>
 #include <limits>
 
 // The printed books are written as PDF and read back with pdftotext (poppler-utils), as a
@@ -94,6 +97,29 @@ QStringList words_off_the_page(const QString& path)
     if (number == 0)
         off.append(QStringLiteral("no pages read"));
     return off;
+}
+
+// Where each word `text` of the file stands across its page: "page:left-right" in whole
+// millimetres from the page's left edge, the left rounded down and the right up.
+QStringList word_spans(const QString& path, const QString& text)
+{
+    const QString html = pdftotext({QStringLiteral("-bbox"), path, QStringLiteral("-")});
+    static const QRegularExpression word_tag(
+        QStringLiteral("<word xMin=\"([0-9.]+)\" yMin=\"[0-9.]+\" xMax=\"([0-9.]+)\" yMax=\"[0-9.]+\">([^<]*)</word>"));
+    QStringList spans;
+    const QStringList pages = html.split(QStringLiteral("<page "));
+    for (int page = 1; page < pages.size(); ++page)
+        for (auto words = word_tag.globalMatch(pages[page]); words.hasNext();) {
+            const auto word = words.next();
+            if (word.captured(3) != text)
+                continue;
+            const double to_mm = 25.4 / 72;
+            spans.append(QStringLiteral("%1:%2-%3")
+                             .arg(page)
+                             .arg(int(std::floor(word.captured(1).toDouble() * to_mm)))
+                             .arg(int(std::ceil(word.captured(2).toDouble() * to_mm))));
+        }
+    return spans;
 }
 
 BookPrintRequest request_for(const TempBook& book, PrintedBook which,
@@ -299,6 +325,84 @@ private slots:
         QVERIFY(has_page_number(pages[3], 4, 4));
     }
 
+    void voucher_numbers_print_on_their_entries_rows_data()
+    {
+        QTest::addColumn<int>("book");
+        QTest::addColumn<QString>("number"); // the numbered entry's number; empty: it has none
+        QTest::addColumn<bool>("kept");      // whether the database keeps numbers at all
+        for (const PrintedBook book : {PrintedBook::Journal, PrintedBook::Ledger}) {
+            const QString title = printed_book_title(book);
+            QTest::addRow("%s, one digit", qPrintable(title)) << int(book) << QStringLiteral("7") << true;
+            QTest::addRow("%s, five digits", qPrintable(title)) << int(book) << QStringLiteral("10234") << true;
+            QTest::addRow("%s, twelve digits", qPrintable(title))
+                << int(book) << QStringLiteral("123456789012") << true;
+            QTest::addRow("%s, entry without a number", qPrintable(title)) << int(book) << QString() << true;
+            QTest::addRow("%s, no numbers kept", qPrintable(title)) << int(book) << QString() << false;
+        }
+    }
+
+    // 番号 holds each entry's voucher number on the entry's first row, whole and inside its
+    // column (31 to 43 mm from the page's left edge, behind 日付); an entry without
+    // one, or a database without numbers, prints the row with 番号 empty.
+    void voucher_numbers_print_on_their_entries_rows()
+    {
+        QFETCH(int, book);
+        QFETCH(QString, number);
+        QFETCH(bool, kept);
+        TempBook temp;
+        // A neighbour on each side, numbered, so a number printed on the wrong row shows.
+        const qint64 before = temp.add_entry(1, QStringLiteral("2026-04-30"), QStringLiteral("前の仕訳"),
+                                             {{"debit", 101, 30}, {"credit", 401, 30}});
+        const qint64 numbered = temp.add_entry(1, QStringLiteral("2026-05-01"), QStringLiteral("出荷"),
+                                               {{"debit", 101, 10}, {"credit", 401, 10}});
+        const qint64 after = temp.add_entry(1, QStringLiteral("2026-05-02"), QStringLiteral("後の仕訳"),
+                                            {{"debit", 101, 20}, {"credit", 401, 20}});
+        const QString add = QStringLiteral("INSERT INTO entry_info (entry_id, book_id, voucher_no) VALUES (?, 1, ?)");
+        temp.exec(add, {before, 90});
+        temp.exec(add, {after, 91});
+        if (!number.isEmpty())
+            temp.exec(add, {numbered, number.toLongLong()});
+        if (!kept)
+            temp.exec(QStringLiteral("DROP TABLE entry_info"));
+        const QString pdf = temp.file_in_dir(QStringLiteral("numbers.pdf"));
+        const Status saved = save_book_pdf(pdf, request_for(temp, PrintedBook(book)));
+        QVERIFY2(saved, qPrintable(saved.error()));
+
+        const QString shown = number.isEmpty() ? QString() : number + u' ';
+        const QString before_shown = kept ? QStringLiteral("90 ") : QString();
+        const QString after_shown = kept ? QStringLiteral("91 ") : QString();
+        QStringList expected;
+        if (PrintedBook(book) == PrintedBook::Journal) {
+            expected = {QStringLiteral("2026-04-30 %1前の仕訳 現金 30 農産物売上 30").arg(before_shown),
+                        QStringLiteral("2026-05-01 %1出荷 現金 10 農産物売上 10").arg(shown),
+                        QStringLiteral("2026-05-02 %1後の仕訳 現金 20 農産物売上 20").arg(after_shown)};
+        } else {
+            // On both accounts' pages: 現金 (page 1) and 農産物売上 (page 2).
+            expected = {QStringLiteral("2026-04-30 %1前の仕訳 (農産物売上) 30 30").arg(before_shown),
+                        QStringLiteral("2026-05-01 %1出荷 (農産物売上) 10 40").arg(shown),
+                        QStringLiteral("2026-05-02 %1後の仕訳 (農産物売上) 20 60").arg(after_shown),
+                        QStringLiteral("2026-04-30 %1前の仕訳 (現金) 30 30").arg(before_shown),
+                        QStringLiteral("2026-05-01 %1出荷 (現金) 10 40").arg(shown),
+                        QStringLiteral("2026-05-02 %1後の仕訳 (現金) 20 60").arg(after_shown)};
+        }
+        const QStringList pages = pdf_pages(pdf);
+        QStringList rows;
+        for (const QString& page : pages)
+            for (const QString& label :
+                 {QStringLiteral("前の仕訳"), QStringLiteral("出荷"), QStringLiteral("後の仕訳")})
+                rows.append(line_with(page, label));
+        QCOMPARE(rows, expected);
+
+        if (!number.isEmpty()) {
+            const QStringList spans = word_spans(pdf, number);
+            QCOMPARE(spans.size(), int(pages.size()));
+            for (const QString& span : spans) {
+                const QStringList edges = span.section(u':', 1).split(u'-');
+                QVERIFY2(edges[0].toInt() >= 31 && edges[1].toInt() <= 43, qPrintable(span));
+            }
+        }
+    }
+
     void sums_beyond_the_64_bit_range_are_refused_data()
     {
         QTest::addColumn<int>("book");
@@ -501,7 +605,104 @@ private slots:
         QCOMPARE(fake.summary(), QStringList());
     }
 
-    // The preview's pages are painted on a worker while the preview waits.
+    void recorded_pages_replay_as_the_pdf_data()
+    {
+        QTest::addColumn<int>("book");
+        // Of the device the pages are replayed on; they are recorded at 300 dpi, as the PDF.
+        QTest::addColumn<int>("resolution");
+        for (const PrintedBook book : {PrintedBook::Journal, PrintedBook::Ledger}) {
+            const QString title = printed_book_title(book);
+            QTest::addRow("%s, as recorded", qPrintable(title)) << int(book) << 300;
+            QTest::addRow("%s, scaled", qPrintable(title)) << int(book) << 600;
+        }
+    }
+
+    // The pages recorded for the preview, replayed into a PDF, read as the PDF written
+    // directly: every page kind (first, continued, last), wrapped descriptions, cut names,
+    // voucher numbers and amounts set smaller.
+    void recorded_pages_replay_as_the_pdf()
+    {
+        QFETCH(int, book);
+        QFETCH(int, resolution);
+        TempBook temp;
+        temp.add_account(1, 199, QStringLiteral("とても長い名前の勘定科目でございますのでございます"),
+                         QStringLiteral("資産"), QStringLiteral("流動資産"));
+        QString description;
+        for (int i = 0; i < 6; ++i)
+            description += QStringLiteral("長い摘要の文章その%1、").arg(i);
+        for (int i = 0; i < 70; ++i) {
+            const qint64 entry =
+                temp.add_entry(1, day_of_2026(i), i % 10 == 0 ? description : QStringLiteral("出荷 %1").arg(i),
+                               {{"debit", i % 2 ? 101 : 199, 999'999'999'999}, {"credit", 401, 999'999'999'999}});
+            temp.exec(QStringLiteral("INSERT INTO entry_info (entry_id, book_id, voucher_no) VALUES (?, 1, ?)"),
+                      {entry, i % 3 ? qint64(i + 1) : qint64(123456789000) + i});
+        }
+        const BookPrintRequest request = request_for(temp, PrintedBook(book));
+        const QString direct = temp.file_in_dir(QStringLiteral("direct.pdf"));
+        const Status saved = save_book_pdf(direct, request);
+        QVERIFY2(saved, qPrintable(saved.error()));
+
+        const Result<RecordedBook> recorded = record_book(request, 300);
+        QVERIFY2(recorded, qPrintable(recorded.error()));
+        const QString replayed = temp.file_in_dir(QStringLiteral("replayed.pdf"));
+        {
+            QPdfWriter writer(replayed);
+            writer.setResolution(resolution);
+            const Status painted = replay_book(&writer, *recorded);
+            QVERIFY2(painted, qPrintable(painted.error()));
+        }
+        const QStringList expected = pdf_pages(direct);
+        QVERIFY(expected.size() > 2);
+        QCOMPARE(int(recorded->pages.size()), int(expected.size()));
+        QCOMPARE(pdf_pages(replayed), expected);
+    }
+
+    // The printer gets the pages recorded before the preview opened: nothing is read then,
+    // so a book changed or gone meanwhile prints as it was recorded.
+    void printer_gets_the_recorded_pages_without_reading()
+    {
+        TempBook book;
+        book.add_entry(1, QStringLiteral("2026-05-01"), QStringLiteral("出荷"),
+                       {{"debit", 101, 10}, {"credit", 401, 10}});
+        FakeDialogs fake;
+        BookPrintDialog dialog(nullptr, book.path, 1, BOOK, PrintedBook::Journal);
+        dialog.start_field->set_text(QStringLiteral("2026-01-01"));
+        dialog.end_field->set_text(QStringLiteral("2026-12-31"));
+        QPrinter printer(QPrinter::HighResolution);
+        const std::optional<RecordedBook> recorded = dialog.record_chosen_book(printer.resolution());
+        QVERIFY(recorded);
+        QVERIFY(QFile::remove(book.path));
+        const QString pdf = book.file_in_dir(QStringLiteral("printed.pdf"));
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        BookPreviewDialog preview(nullptr, *recorded, PrintedBook::Journal, BOOK);
+        QVERIFY(preview.print_on(&printer));
+        QCOMPARE(fake.summary(), QStringList());
+        const QStringList pages = pdf_pages(pdf);
+        QCOMPARE(pages.size(), 1);
+        QCOMPARE(line_with(pages[0], QStringLiteral("出荷")), QStringLiteral("2026-05-01 出荷 現金 10 農産物売上 10"));
+    }
+
+    // A book that cannot be laid out is reported before any preview opens.
+    void print_reports_a_book_it_cannot_lay_out()
+    {
+        TempBook book;
+        const qint64 huge = std::numeric_limits<qint64>::max() / 2 + 1;
+        for (int i = 0; i < 2; ++i)
+            book.add_entry(1, day_of_2026(i), QStringLiteral("大"), {{"debit", 511, huge}, {"credit", 401, huge}});
+        FakeDialogs fake;
+        BookPrintDialog dialog(nullptr, book.path, 1, BOOK, PrintedBook::Journal);
+        dialog.start_field->set_text(QStringLiteral("2026-01-01"));
+        dialog.end_field->set_text(QStringLiteral("2026-12-31"));
+        dialog.print_button->click();
+        QCOMPARE(fake.summary(),
+                 QStringList{QStringLiteral(
+                     "error|印刷エラー|印刷できませんでした: 金額の合計が大きすぎるため印刷できません。")});
+        QVERIFY(dialog.print_button->isEnabled());
+        QVERIFY(dialog.pdf_button->isEnabled());
+    }
+
+    // The preview draws the recorded pages that are in view, and keeps its place on zooming.
     void preview_shows_the_pages()
     {
         TempBook book;
@@ -511,21 +712,116 @@ private slots:
         BookPrintDialog dialog(nullptr, book.path, 1, BOOK, PrintedBook::Ledger);
         dialog.start_field->set_text(QStringLiteral("2026-01-01"));
         dialog.end_field->set_text(QStringLiteral("2026-12-31"));
-        QPrinter printer(QPrinter::HighResolution);
-        QPrintPreviewDialog preview(&printer);
-        connect(&preview, &QPrintPreviewDialog::paintRequested, &dialog,
-                [&](QPrinter* target) { dialog.paint_on(target); });
+        std::optional<RecordedBook> recorded = dialog.record_chosen_book(1200);
+        QVERIFY(recorded);
+        BookPreviewDialog preview(nullptr, std::move(*recorded), PrintedBook::Ledger, BOOK);
+        preview.resize(880, 640);
         preview.show();
-        auto* pages = preview.findChild<QPrintPreviewWidget*>();
-        QVERIFY(pages);
-        pages->updatePreview();
-        QCOMPARE(pages->pageCount(), 2);
+        QVERIFY(QTest::qWaitForWindowExposed(&preview));
+        QCOMPARE(preview.windowTitle(), QStringLiteral("印刷プレビュー"));
+        QCOMPARE(preview.page_label->text(), QStringLiteral("1 / 2 ページ"));
+
+        // At its size on paper a page is taller than the view: only the first is drawn,
+        // with its text in black on the white page.
+        QImage shot = preview.view->viewport()->grab().toImage();
+        QCOMPARE(preview.view->last_drawn(), QList<int>{0});
+        bool dark = false;
+        for (int y = 0; y < shot.height() && !dark; ++y)
+            for (int x = 0; x < shot.width() && !dark; ++x)
+                dark = qGray(shot.pixel(x, y)) < 0x40;
+        QVERIFY(dark);
+
+        preview.view->show_page(1);
+        QCOMPARE(preview.page_label->text(), QStringLiteral("2 / 2 ページ"));
+        preview.view->viewport()->grab();
+        QCOMPARE(preview.view->last_drawn().first(), 1);
+        preview.zoom_in_button->click();
+        QCOMPARE(preview.view->zoom(), 1.25);
+        QCOMPARE(preview.page_label->text(), QStringLiteral("2 / 2 ページ"));
+        for (int i = 0; i < 4; ++i)
+            preview.zoom_out_button->click();
+        // Half size, in a taller window: both pages in view.
+        QCOMPARE(preview.view->zoom(), 0.5);
+        preview.resize(880, 800);
+        QCoreApplication::processEvents();
+        preview.view->show_page(0);
+        preview.view->viewport()->grab();
+        QCOMPARE(preview.view->last_drawn(), (QList<int>{0, 1}));
         QCOMPARE(fake.summary(), QStringList());
-        QVERIFY(preview.isEnabled());
     }
 
-    // The preview and the print dialog hand the printer to the same painting.
-    void dialog_paints_on_a_printer()
+    // Scrolled to the end, the preview names the last page, though it cannot reach the top.
+    void preview_names_the_last_page_at_the_end()
+    {
+        TempBook book;
+        book.add_entry(1, QStringLiteral("2026-05-01"), QStringLiteral("出荷"),
+                       {{"debit", 101, 10}, {"credit", 401, 10}});
+        book.add_entry(1, QStringLiteral("2026-05-02"), QStringLiteral("種"), {{"debit", 511, 5}, {"credit", 101, 5}});
+        Result<RecordedBook> recorded = record_book(request_for(book, PrintedBook::Ledger), 1200);
+        QVERIFY(recorded);
+        BookPreviewDialog preview(nullptr, std::move(recorded.value()), PrintedBook::Ledger, BOOK);
+        // At half size in a tall window the last page stays below the top.
+        preview.resize(880, 1100);
+        preview.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&preview));
+        preview.view->set_zoom(0.5);
+        QCOMPARE(preview.page_label->text(), QStringLiteral("1 / 3 ページ"));
+        QScrollBar* bar = preview.view->verticalScrollBar();
+        bar->setValue(bar->maximum());
+        QCOMPARE(preview.page_label->text(), QStringLiteral("3 / 3 ページ"));
+        bar->setValue(0);
+        QCOMPARE(preview.page_label->text(), QStringLiteral("1 / 3 ページ"));
+    }
+
+    void preview_prints_the_chosen_pages_data()
+    {
+        QTest::addColumn<int>("from"); // the print dialog's page range; 0: every page
+        QTest::addColumn<int>("to");
+        QTest::addColumn<QStringList>("accounts"); // the account heading each printed page
+        const QString cash = QStringLiteral("101 現金");
+        const QString sales = QStringLiteral("401 農産物売上");
+        const QString seeds = QStringLiteral("511 種苗費");
+        QTest::newRow("every page") << 0 << 0 << QStringList{cash, sales, seeds};
+        QTest::newRow("first page") << 1 << 1 << QStringList{cash};
+        QTest::newRow("middle page") << 2 << 2 << QStringList{sales};
+        QTest::newRow("last two") << 2 << 3 << QStringList{sales, seeds};
+        QTest::newRow("past the end") << 3 << 9 << QStringList{seeds};
+    }
+
+    // Pages chosen in the print dialog are printed as they stand in the whole book.
+    void preview_prints_the_chosen_pages()
+    {
+        QFETCH(int, from);
+        QFETCH(int, to);
+        QFETCH(QStringList, accounts);
+        TempBook book;
+        book.add_entry(1, QStringLiteral("2026-05-01"), QStringLiteral("出荷"),
+                       {{"debit", 101, 10}, {"credit", 401, 10}});
+        book.add_entry(1, QStringLiteral("2026-05-02"), QStringLiteral("種"), {{"debit", 511, 5}, {"credit", 101, 5}});
+        Result<RecordedBook> recorded = record_book(request_for(book, PrintedBook::Ledger), 1200);
+        QVERIFY(recorded);
+        FakeDialogs fake;
+        BookPreviewDialog preview(nullptr, std::move(recorded.value()), PrintedBook::Ledger, BOOK);
+        QPrinter printer(QPrinter::HighResolution);
+        const QString pdf = book.file_in_dir(QStringLiteral("printed.pdf"));
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        if (from > 0) {
+            printer.setPrintRange(QPrinter::PageRange);
+            printer.setFromTo(from, to);
+        }
+        QVERIFY(preview.print_on(&printer));
+        QCOMPARE(fake.summary(), QStringList());
+        const QStringList pages = pdf_pages(pdf);
+        QCOMPARE(pages.size(), accounts.size());
+        for (int i = 0; i < pages.size(); ++i) {
+            QVERIFY2(pages[i].contains(accounts[i]), qPrintable(pages[i]));
+            QVERIFY2(has_page_number(pages[i], (from > 0 ? from : 1) + i, 3), qPrintable(pages[i]));
+        }
+    }
+
+    // The preview's "印刷..." hands the printer the recorded pages.
+    void preview_prints_on_a_printer()
     {
         TempBook book;
         book.add_entry(1, QStringLiteral("2026-05-01"), QStringLiteral("出荷"),
@@ -538,8 +834,12 @@ private slots:
         const QString pdf = book.file_in_dir(QStringLiteral("printed.pdf"));
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(pdf);
-        QVERIFY(dialog.paint_on(&printer));
+        const std::optional<RecordedBook> recorded = dialog.record_chosen_book(printer.resolution());
+        QVERIFY(recorded);
+        BookPreviewDialog preview(nullptr, *recorded, PrintedBook::Ledger, BOOK);
+        QVERIFY(preview.print_on(&printer));
         QCOMPARE(fake.summary(), QStringList());
+        QVERIFY(preview.print_button->isEnabled());
         const QStringList pages = pdf_pages(pdf);
         QCOMPARE(pages.size(), 2);
         QVERIFY(pages[0].contains(QStringLiteral("101 現金")));

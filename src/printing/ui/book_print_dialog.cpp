@@ -6,15 +6,13 @@
 #include "common/ui/dialogs.h"
 #include "common/ui/pdf_font.h"
 #include "printing/book_print_rows.h"
+#include "printing/ui/book_preview_dialog.h"
 
 #include <QComboBox>
 #include <QDate>
 #include <QGridLayout>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPageSize>
-#include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPushButton>
 
@@ -135,34 +133,35 @@ void BookPrintDialog::export_pdf()
     dialogs().info(this, QStringLiteral("成功"), QStringLiteral("%1のPDFが正常に作成されました:\n").arg(title) + *path);
 }
 
-bool BookPrintDialog::paint_on(QPrinter* printer)
+std::optional<RecordedBook> BookPrintDialog::record_chosen_book(int resolution)
 {
     const std::optional<BookPrintRequest> request = chosen_request();
     if (!request)
-        return false;
-    // On the GUI thread, without handling events meanwhile: the preview repaints its pages
-    // from the pictures this painting replaces, so it must not run while they change.
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    const Status painted = paint_book(printer, *request);
-    QGuiApplication::restoreOverrideCursor();
-    if (!painted) {
-        dialogs().error(this, QStringLiteral("印刷エラー"), QStringLiteral("印刷できませんでした: ") + painted.error());
-        return false;
+        return std::nullopt;
+    BookFileProgressShown progress(this, QStringLiteral("帳簿の印刷"),
+                                   QStringLiteral("%1を作成しています...").arg(printed_book_title(request->book)));
+    Result<RecordedBook> recorded = [&] {
+        BackgroundWait wait(BackgroundTask{this, {pdf_button, print_button, close_button}, {}, {}});
+        const BookPrintProgress report = on_gui_thread(wait, progress.callback());
+        return run_in_background(
+            wait, [request = *request, resolution, report] { return record_book(request, resolution, report); });
+    }();
+    progress.close();
+    if (!recorded) {
+        dialogs().error(this, QStringLiteral("印刷エラー"),
+                        QStringLiteral("印刷できませんでした: ") + recorded.error());
+        return std::nullopt;
     }
-    return true;
+    return std::move(recorded.value());
 }
 
 void BookPrintDialog::print_book()
 {
-    const std::optional<BookPrintRequest> request = chosen_request();
-    if (!request)
+    const int resolution = QPrinter(QPrinter::HighResolution).resolution();
+    std::optional<RecordedBook> recorded = record_chosen_book(resolution);
+    if (!recorded)
         return;
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setDocName(QStringLiteral("%1 %2").arg(printed_book_title(request->book), book_name));
-    printer.setPageSize(QPageSize(QPageSize::A4));
-    QPrintPreviewDialog preview(&printer, this);
-    preview.setWindowTitle(QStringLiteral("印刷プレビュー"));
-    connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* target) { paint_on(target); });
+    BookPreviewDialog preview(this, std::move(*recorded), PrintedBook(book_combo->currentData().toInt()), book_name);
     HandlerWait wait;
     preview.exec();
 }

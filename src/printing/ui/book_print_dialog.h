@@ -9,11 +9,10 @@
 
 class DatePickerField;
 class QComboBox;
-class QPrinter;
 class QPushButton;
 
 // "帳簿の印刷": the 仕訳帳 or the 総勘定元帳 of a period, as a PDF file or on paper through
-// the print preview and the platform's print dialog. Both go through paint_book.
+// the print preview and the platform's print dialog. Both are laid out by the same code.
 class BookPrintDialog : public QDialog {
     Q_OBJECT
 public:
@@ -21,11 +20,13 @@ public:
 
     // "PDF出力...": asks for a file and writes the chosen book there.
     void export_pdf();
-    // "印刷...": the print preview, from which the platform's print dialog prints.
+    // "印刷...": lays the chosen book out on a worker, then shows its pages in the print
+    // preview, from which the platform's print dialog prints them.
     void print_book();
-    // Paints the chosen book on `printer` (the preview's, or the one the print dialog set
-    // up) on the GUI thread; tells the user when it fails.
-    bool paint_on(QPrinter* printer);
+    // Lays out and records the chosen book's pages for a printer of `resolution` dots per
+    // inch on a worker, the window painting and the progress bar showing meanwhile; or
+    // nothing after telling the user what is wrong.
+    std::optional<RecordedBook> record_chosen_book(int resolution);
 
     // The request the fields describe, or nothing after telling the user what is wrong
     // (dates not YYYY-MM-DD, a start after the end, nothing dated in the period).

@@ -13,10 +13,12 @@
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QPicture>
 #include <QSaveFile>
 #include <QTextLayout>
 #include <QtNumeric>
 
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -36,7 +38,8 @@ constexpr double PAGE_NUMBER_TOP = 284;
 constexpr double CELL_PADDING = 1.2;
 constexpr double BODY_POINTS = 8;
 
-// A column of the table: its heading, width and whether figures sit on its right.
+// A column of the table: its heading, width and whether figures sit on its right (amounts
+// and voucher numbers: never cut, set smaller where too wide).
 struct Column {
     QString heading;
     double width;
@@ -49,7 +52,7 @@ enum LedgerColumn { L_DATE, L_NUMBER, L_DESCRIPTION, L_DEBIT, L_CREDIT, L_BALANC
 const std::vector<Column>& journal_columns()
 {
     static const std::vector<Column> columns = {
-        {QStringLiteral("日付"), 19, false},    {QStringLiteral("番号"), 12, false},
+        {QStringLiteral("日付"), 19, false},    {QStringLiteral("番号"), 12, true},
         {QStringLiteral("摘要"), 47, false},    {QStringLiteral("借方科目"), 28, false},
         {QStringLiteral("借方金額"), 26, true}, {QStringLiteral("貸方科目"), 28, false},
         {QStringLiteral("貸方金額"), 26, true},
@@ -60,8 +63,8 @@ const std::vector<Column>& journal_columns()
 const std::vector<Column>& ledger_columns()
 {
     static const std::vector<Column> columns = {
-        {QStringLiteral("日付"), 19, false}, {QStringLiteral("番号"), 12, false}, {QStringLiteral("摘要"), 83, false},
-        {QStringLiteral("借方"), 24, true},  {QStringLiteral("貸方"), 24, true},  {QStringLiteral("残高"), 24, true},
+        {QStringLiteral("日付"), 19, false}, {QStringLiteral("番号"), 12, true}, {QStringLiteral("摘要"), 83, false},
+        {QStringLiteral("借方"), 24, true},  {QStringLiteral("貸方"), 24, true}, {QStringLiteral("残高"), 24, true},
     };
     return columns;
 }
@@ -82,6 +85,94 @@ QFont font_of(double points, bool bold = false)
     return font;
 }
 
+// Where the pages go: a paged device (a PDF, a printer), or pictures recorded for a later
+// replay. The layout measures text against `metrics()` and paints through the painter.
+class PageTarget {
+public:
+    virtual ~PageTarget() = default;
+    virtual QPaintDevice* metrics() = 0;
+    // Opens the first page on `painter`.
+    virtual bool begin(QPainter& painter) = 0;
+    // Closes the page on `painter` and opens the next one.
+    virtual void next_page(QPainter& painter) = 0;
+    // Closes the last page.
+    virtual bool end(QPainter& painter) = 0;
+};
+
+class DeviceTarget : public PageTarget {
+public:
+    explicit DeviceTarget(QPagedPaintDevice* device) : m_device(device) {}
+    QPaintDevice* metrics() override { return m_device; }
+    bool begin(QPainter& painter) override { return painter.begin(m_device); }
+    void next_page(QPainter&) override { m_device->newPage(); }
+    bool end(QPainter& painter) override { return painter.end(); }
+
+private:
+    QPagedPaintDevice* m_device;
+};
+
+// A picture that measures as an A4 page at `resolution` dots per inch, so text is set in
+// it as on a printer of that resolution.
+class A4Picture : public QPicture {
+public:
+    explicit A4Picture(int resolution) : m_resolution(resolution) {}
+
+protected:
+    int metric(PaintDeviceMetric metric) const override
+    {
+        switch (metric) {
+        case PdmWidth:
+            return qRound(210 / 25.4 * m_resolution);
+        case PdmHeight:
+            return qRound(297 / 25.4 * m_resolution);
+        case PdmWidthMM:
+            return 210;
+        case PdmHeightMM:
+            return 297;
+        case PdmDpiX:
+        case PdmDpiY:
+        case PdmPhysicalDpiX:
+        case PdmPhysicalDpiY:
+            return m_resolution;
+        default:
+            return QPicture::metric(metric);
+        }
+    }
+
+private:
+    int m_resolution;
+};
+
+// Records each page as a picture and keeps its data, compressed.
+class PictureTarget : public PageTarget {
+public:
+    explicit PictureTarget(int resolution) : m_page(resolution) {}
+    QPaintDevice* metrics() override { return &m_page; }
+    // Every page is painted on the one picture, which keeps its buffer from page to page.
+    bool begin(QPainter& painter) override { return painter.begin(&m_page); }
+    void next_page(QPainter& painter) override
+    {
+        end(painter);
+        begin(painter);
+    }
+    bool end(QPainter& painter) override
+    {
+        const bool ended = painter.end();
+        // The fastest compression: the text and its fonts repeat from cell to cell. The
+        // result keeps the room of its working buffer (the whole page) until squeezed.
+        QByteArray compressed = qCompress(reinterpret_cast<const uchar*>(m_page.data()), int(m_page.size()), 1);
+        compressed.squeeze();
+        m_pages.push_back(std::move(compressed));
+        return ended;
+    }
+
+    std::vector<QByteArray> take_pages() { return std::move(m_pages); }
+
+private:
+    A4Picture m_page;
+    std::vector<QByteArray> m_pages;
+};
+
 // One row of the table: a text per column; `bold` for the carried and total rows.
 struct Row {
     std::vector<QString> cells;
@@ -93,11 +184,12 @@ struct Row {
 // without one and only counts pages: both passes break pages by the same measurements.
 class Pages {
 public:
-    Pages(QPagedPaintDevice* device, QPainter* painter, const BookPrintRequest& request,
-          const std::vector<Column>& columns, int total_pages)
-        : m_device(device), m_painter(painter), m_request(request), m_columns(columns), m_total_pages(total_pages),
-          m_unit(device->logicalDpiY() / 25.4), m_body(font_of(BODY_POINTS)), m_bold(font_of(BODY_POINTS, true)),
-          m_body_metrics(m_body, device), m_bold_metrics(m_bold, device)
+    Pages(PageTarget& target, QPainter* painter, const BookPrintRequest& request, const std::vector<Column>& columns,
+          int total_pages)
+        : m_target(target), m_device(target.metrics()), m_painter(painter), m_request(request), m_columns(columns),
+          m_total_pages(total_pages), m_unit(target.metrics()->logicalDpiY() / 25.4), m_body(font_of(BODY_POINTS)),
+          m_bold(font_of(BODY_POINTS, true)), m_body_metrics(m_body, target.metrics()),
+          m_bold_metrics(m_bold, target.metrics())
     {
         double x = LEFT;
         for (const Column& column : m_columns) {
@@ -116,7 +208,7 @@ public:
         if (m_page > 0) {
             finish_page();
             if (m_painter)
-                m_device->newPage();
+                m_target.next_page(*m_painter);
         }
         ++m_page;
         m_rows = 0;
@@ -253,7 +345,8 @@ private:
         }
     }
 
-    QPagedPaintDevice* m_device;
+    PageTarget& m_target;
+    QPaintDevice* m_device;
     QPainter* m_painter;
     const BookPrintRequest& m_request;
     const std::vector<Column>& m_columns;
@@ -528,11 +621,11 @@ private:
 };
 
 // One pass over the book's rows: counting pages (no painter) or painting them.
-Result<int> lay_out(QPagedPaintDevice* device, QPainter* painter, const BookPrintRequest& request, int total_pages,
+Result<int> lay_out(PageTarget& target, QPainter* painter, const BookPrintRequest& request, int total_pages,
                     Steps& steps)
 {
     if (request.book == PrintedBook::Journal) {
-        Pages pages(device, painter, request, journal_columns(), total_pages);
+        Pages pages(target, painter, request, journal_columns(), total_pages);
         JournalPages journal(pages, steps);
         const Status read =
             read_journal_for_print(request.db_path, request.book_id, request.start_date, request.end_date,
@@ -544,7 +637,7 @@ Result<int> lay_out(QPagedPaintDevice* device, QPainter* painter, const BookPrin
         pages.finish_page();
         return Result<int>::ok(pages.page());
     }
-    Pages pages(device, painter, request, ledger_columns(), total_pages);
+    Pages pages(target, painter, request, ledger_columns(), total_pages);
     LedgerPages ledger(pages, steps);
     PrintedLedgerSink sink;
     sink.account = [&](const PrintedAccount& account) { return ledger.account(account); };
@@ -566,12 +659,17 @@ QString printed_book_title(PrintedBook book)
     return book == PrintedBook::Journal ? QStringLiteral("仕訳帳") : QStringLiteral("総勘定元帳");
 }
 
-Status paint_book(QPagedPaintDevice* device, const BookPrintRequest& request, const BookPrintProgress& progress)
+// A4 portrait without margins: the layout places everything itself.
+void set_up_page(QPagedPaintDevice* device)
 {
     device->setPageSize(QPageSize(QPageSize::A4));
     device->setPageOrientation(QPageLayout::Portrait);
     device->setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+}
 
+// Counts the pages, then lays them out again on `target`, painting them.
+Status paint_pages(PageTarget& target, const BookPrintRequest& request, const BookPrintProgress& progress)
+{
     const Result<qint64> lines =
         count_lines_for_print(request.db_path, request.book_id, request.start_date, request.end_date);
     if (!lines)
@@ -581,18 +679,76 @@ Status paint_book(QPagedPaintDevice* device, const BookPrintRequest& request, co
     if (progress)
         progress(0, 2 * *lines);
 
-    const Result<int> counted = lay_out(device, nullptr, request, 0, steps);
+    const Result<int> counted = lay_out(target, nullptr, request, 0, steps);
     if (!counted)
         return Status::fail(counted.error());
 
     QPainter painter;
-    if (!painter.begin(device))
+    if (!target.begin(painter))
         return Status::fail(QStringLiteral("印刷を開始できませんでした。"));
-    const Result<int> painted = lay_out(device, &painter, request, *counted, steps);
-    const bool ended = painter.end();
+    const Result<int> painted = lay_out(target, &painter, request, *counted, steps);
+    const bool ended = target.end(painter);
     if (!painted)
         return Status::fail(painted.error());
     if (!ended)
+        return Status::fail(QStringLiteral("印刷を完了できませんでした。"));
+    return Status::ok();
+}
+
+Status paint_book(QPagedPaintDevice* device, const BookPrintRequest& request, const BookPrintProgress& progress)
+{
+    set_up_page(device);
+    DeviceTarget target(device);
+    return paint_pages(target, request, progress);
+}
+
+Result<RecordedBook> record_book(const BookPrintRequest& request, int resolution, const BookPrintProgress& progress)
+{
+    PictureTarget target(resolution);
+    const Status painted = paint_pages(target, request, progress);
+    if (!painted)
+        return Result<RecordedBook>::fail(painted.error());
+    RecordedBook book;
+    book.resolution = resolution;
+    book.pages = target.take_pages();
+    return Result<RecordedBook>::ok(std::move(book));
+}
+
+void draw_recorded_page(QPainter& painter, const RecordedBook& book, int page, double dots_per_inch)
+{
+    // A picture plays itself scaled from the default resolution of pictures to the
+    // resolution of the painter's device; its pages were recorded at the book's instead.
+    const QByteArray data = qUncompress(book.pages[size_t(page)]);
+    QPicture picture;
+    picture.setData(data.constData(), uint(data.size()));
+    const QPaintDevice* device = painter.device();
+    painter.save();
+    painter.scale(dots_per_inch / book.resolution * picture.logicalDpiX() / device->logicalDpiX(),
+                  dots_per_inch / book.resolution * picture.logicalDpiY() / device->logicalDpiY());
+    painter.drawPicture(0, 0, picture);
+    painter.restore();
+}
+
+Status replay_book(QPagedPaintDevice* device, const RecordedBook& book, const BookPrintProgress& progress, int first,
+                   int last)
+{
+    const int pages = int(book.pages.size());
+    first = std::clamp(first, 0, qMax(0, pages - 1));
+    last = last < 0 ? pages - 1 : std::clamp(last, first, pages - 1);
+    set_up_page(device);
+    QPainter painter;
+    if (!painter.begin(device))
+        return Status::fail(QStringLiteral("印刷を開始できませんでした。"));
+    const qint64 total = last - first + 1;
+    for (int page = first; page <= last; ++page) {
+        if (page > first)
+            device->newPage();
+        draw_recorded_page(painter, book, page, device->logicalDpiY());
+        const qint64 done = page - first + 1;
+        if (progress && done % 20 == 0)
+            progress(done, total);
+    }
+    if (!painter.end())
         return Status::fail(QStringLiteral("印刷を完了できませんでした。"));
     return Status::ok();
 }

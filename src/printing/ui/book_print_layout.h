@@ -9,9 +9,13 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <QByteArray>
+
 #include <functional>
+#include <vector>
 
 class QPagedPaintDevice;
+class QPainter;
 
 enum class PrintedBook {
     Journal, // 仕訳帳
@@ -42,6 +46,30 @@ QString printed_book_title(PrintedBook book);
 // short with "…"; amounts are set smaller until they fit their column. Fails with the
 // database's message, or when the device cannot be painted on.
 Status paint_book(QPagedPaintDevice* device, const BookPrintRequest& request, const BookPrintProgress& progress = {});
+
+// The pages of a book laid out and painted ahead of time, as pictures of A4 pages at
+// `resolution` dots per inch, to be replayed on a printer without reading anything. Each
+// page is held as its picture's data, compressed (to about a thirteenth of its size).
+struct RecordedBook {
+    int resolution = 0;
+    std::vector<QByteArray> pages;
+};
+
+// Lays the book out as paint_book does and records its pages, for a device of `resolution`
+// dots per inch. Touches no widget, so it may run on a worker. Fails as paint_book.
+Result<RecordedBook> record_book(const BookPrintRequest& request, int resolution,
+                                 const BookPrintProgress& progress = {});
+
+// Paints the recorded pages `first` to `last` (from 0, both included, within the book; -1:
+// its last page) on `device` as A4 portrait pages, scaled where its resolution differs
+// from the recording's. May run on a worker for a printer or a PDF. Fails when the device
+// cannot be painted on.
+Status replay_book(QPagedPaintDevice* device, const RecordedBook& book, const BookPrintProgress& progress = {},
+                   int first = 0, int last = -1);
+
+// Draws page `page` (from 0) of `book` with its top left corner at the painter's origin,
+// at `dots_per_inch` of the painter's units per inch of paper.
+void draw_recorded_page(QPainter& painter, const RecordedBook& book, int page, double dots_per_inch);
 
 // Writes the book as a PDF file at `path` (fonts embedded), which appears whole or not at
 // all; a failure names the file.
