@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -74,7 +75,12 @@ QString copy_bench_database(qint64 entries, const QString& target)
 {
     QFile::remove(target);
     QFile::copy(bench_database(entries), target);
-    QFile(target).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    QFile copy(target);
+    copy.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    // On the disk before the timing starts, as the program's own database is: otherwise the
+    // first commit timed would also write out the whole copy.
+    if (copy.open(QIODevice::ReadWrite))
+        ::fsync(copy.handle());
     return target;
 }
 

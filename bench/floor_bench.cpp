@@ -13,10 +13,13 @@
 
 namespace {
 
-// The journal CSV's rows, oldest entry first, as the export reads them.
+// The journal CSV's rows, oldest entry first, as the export reads them: with each entry's
+// partner and voucher number.
 const char* const JOURNAL_ROWS = "SELECT e.id, e.entry_date, e.description, a.id, a.code, a.name, d.id, d.type, "
-                                 "d.amount FROM journal_entries e JOIN journal_details d ON d.entry_id = e.id "
-                                 "JOIN accounts a ON a.id = d.account_id WHERE e.book_id = 1 "
+                                 "d.amount, i.partner, i.voucher_no FROM journal_entries e "
+                                 "JOIN journal_details d ON d.entry_id = e.id "
+                                 "JOIN accounts a ON a.id = d.account_id "
+                                 "LEFT JOIN entry_info i ON i.entry_id = e.id WHERE e.book_id = 1 "
                                  "ORDER BY e.entry_date, e.id";
 
 bool run_shell(benchmark::State& state, const QStringList& arguments, const QString& output = QString())

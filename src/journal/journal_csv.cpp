@@ -10,6 +10,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -45,6 +46,20 @@ QByteArray csv_field(const SQLite::Column& column)
 {
     const char* text = static_cast<const char*>(column.getBlob());
     return CsvWriter::escape(text ? QByteArray(text, column.getBytes()) : QByteArray());
+}
+
+// The line's type as bytes; the two usual ones shared, not copied for every line.
+QByteArray line_type(const SQLite::Column& type)
+{
+    static const QByteArray debit("debit");
+    static const QByteArray credit("credit");
+    const char* bytes = static_cast<const char*>(type.getBlob());
+    const int size = type.getBytes();
+    if (size == debit.size() && std::memcmp(bytes, debit.constData(), std::size_t(size)) == 0)
+        return debit;
+    if (size == credit.size() && std::memcmp(bytes, credit.constData(), std::size_t(size)) == 0)
+        return credit;
+    return QByteArray(bytes, size);
 }
 
 struct Line {
@@ -122,9 +137,7 @@ std::optional<QString> stream_journal_csv(QIODevice& device, const QString& db_p
             account =
                 accounts.insert(account_id, csv_field(rows.getColumn(4)) + ',' + csv_field(rows.getColumn(5)) + ',');
         }
-        const SQLite::Column type = rows.getColumn(7);
-        lines.push_back({rows.getColumn(6).getInt64(),
-                         QByteArray(static_cast<const char*>(type.getBlob()), type.getBytes()), account.value(),
+        lines.push_back({rows.getColumn(6).getInt64(), line_type(rows.getColumn(7)), account.value(),
                          csv_field(rows.getColumn(8))});
     }
     append_entry(bytes, prefix, suffix, lines);
