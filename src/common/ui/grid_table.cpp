@@ -225,6 +225,12 @@ void GridTableView::set_whole_text_columns(const QList<int>& columns)
     apply_column_widths();
 }
 
+void GridTableView::set_column_sample_text(int column, const QString& sample)
+{
+    m_sample_texts[column] = sample;
+    apply_column_widths();
+}
+
 void GridTableView::resizeEvent(QResizeEvent* event)
 {
     QTableView::resizeEvent(event);
@@ -286,6 +292,10 @@ GridTableView::ColumnBounds GridTableView::column_bounds() const
         int least = qMax(m_minimum_widths.value(column, 0), horizontalHeader()->minimumSectionSize());
         if (m_whole_text_columns.contains(column))
             least = qMax(least, whole_text_width(column));
+        if (const auto sample = m_sample_texts.constFind(column); sample != m_sample_texts.cend()) {
+            const int heading = column < horizontalHeader()->count() ? horizontalHeader()->sectionSizeHint(column) : 0;
+            least = qMax(least, qMax(heading, fontMetrics().horizontalAdvance(*sample) + cell_padding()));
+        }
         int want = least;
         if (const auto preferred = m_preferred_widths.constFind(column); preferred != m_preferred_widths.cend()) {
             want = qMax(least, *preferred);

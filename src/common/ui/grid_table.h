@@ -73,6 +73,9 @@ public:
     // their narrowest, the table scrolls sideways. Every row is measured whenever the rows
     // change, so these are for tables of a few hundred rows, not of a million.
     void set_whole_text_columns(const QList<int>& columns);
+    // A column (of numbers, in a table too long to measure) that is never narrower than its
+    // heading and `sample` shown whole; give the widest number the column can hold.
+    void set_column_sample_text(int column, const QString& sample);
     // The width `column` needs to show its heading and every cell's text whole.
     int whole_text_width(int column) const;
     // The row's width when every column has the width it asks for (its weight aside).
@@ -108,6 +111,7 @@ private:
     QHash<int, int> m_minimum_widths;
     QHash<int, int> m_preferred_widths;
     QList<int> m_whole_text_columns;
+    QHash<int, QString> m_sample_texts;
     mutable QHash<int, int> m_whole_text_widths; // measured; emptied when the rows or the font change
     QList<QMetaObject::Connection> m_model_connections;
 };
