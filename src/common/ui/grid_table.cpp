@@ -13,6 +13,7 @@
 #include <QMap>
 #include <QSet>
 #include <QStyle>
+#include <QStyledItemDelegate>
 
 #include <algorithm>
 
@@ -61,6 +62,8 @@ QVariant GridTableModel::data(const QModelIndex& index, int role) const
         const QColor color = m_cell(index.row(), index.column()).foreground;
         return color.isValid() ? QVariant(color) : QVariant();
     }
+    case NarrowTextRole:
+        return m_cell(index.row(), index.column()).narrow_text;
     case Qt::FontRole:
         if (m_cell(index.row(), index.column()).bold) {
             QFont font;
@@ -82,8 +85,27 @@ QVariant GridTableModel::headerData(int section, Qt::Orientation orientation, in
     return {};
 }
 
+namespace {
+
+// Draws a cell's narrow text in place of its text where the column is too narrow for it.
+class GridTextDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (const auto* view = qobject_cast<const GridTableView*>(option->widget))
+            option->text = view->shown_text(index);
+    }
+};
+
+} // namespace
+
 GridTableView::GridTableView(QWidget* parent) : QTableView(parent)
 {
+    setItemDelegate(new GridTextDelegate(this));
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionMode(QAbstractItemView::NoSelection);
     setFocusPolicy(Qt::NoFocus);
@@ -122,6 +144,18 @@ GridTableView::~GridTableView()
     const auto delegates = findChildren<QAbstractItemDelegate*>(Qt::FindDirectChildrenOnly);
     for (QAbstractItemDelegate* delegate : delegates)
         delete delegate;
+}
+
+QString GridTableView::shown_text(const QModelIndex& index) const
+{
+    const QString text = index.data(Qt::DisplayRole).toString();
+    const QString narrow = index.data(GridTableModel::NarrowTextRole).toString();
+    if (narrow.isEmpty())
+        return text;
+    const QVariant font = index.data(Qt::FontRole);
+    const QFontMetrics metrics =
+        font.isValid() ? QFontMetrics(qvariant_cast<QFont>(font).resolve(this->font())) : fontMetrics();
+    return metrics.horizontalAdvance(text) <= columnWidth(index.column()) - cell_padding() ? text : narrow;
 }
 
 int GridTableView::body_row_height() const

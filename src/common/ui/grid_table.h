@@ -17,6 +17,9 @@ struct GridCell {
     QColor foreground; // invalid: the default text colour
     bool bold = false;
     QString tooltip; // empty: none
+    // Shown in place of `text` where the column is too narrow for it, e.g. a name without
+    // its code (empty: `text`, cut short). Copying and the screen reader keep `text`.
+    QString narrow_text;
 };
 
 // A read-only table model whose cells are computed on demand from the screen's own
@@ -25,6 +28,8 @@ class GridTableModel : public QAbstractTableModel {
     Q_OBJECT
 public:
     using CellFunction = std::function<GridCell(int row, int column)>;
+    // GridCell::narrow_text.
+    static constexpr int NarrowTextRole = Qt::UserRole + 1;
 
     explicit GridTableModel(QStringList headers, QObject* parent = nullptr);
 
@@ -80,6 +85,10 @@ public:
     int whole_text_width(int column) const;
     // The row's width when every column has the width it asks for (its weight aside).
     int wanted_width() const;
+
+    // The text the cell at `index` shows: its text, or its narrow text (when it has one)
+    // where the column is too narrow for the text.
+    QString shown_text(const QModelIndex& index) const;
 
     // Row height for the current font: text height plus 4 px above and below plus the gap.
     int body_row_height() const;
