@@ -492,23 +492,33 @@ private slots:
         QVERIFY(total.isValid());
         QCOMPARE(table->shown_text(total), QStringLiteral("収入計"));
 
-        QStringList labels;
-        for (QGraphicsItem* item : view->chart_view->scene()->items())
-            if (auto* text = dynamic_cast<QGraphicsTextItem*>(item); text && text->isVisible())
-                labels.append(text->toPlainText());
-        const QRegularExpression yen(QStringLiteral("^-?\\d{1,3}(,\\d{3})*円$"));
-        QVERIFY2(labels.filter(yen).size() >= 2, qPrintable(labels.join(u'|')));
-        QVERIFY2(labels.filter(QRegularExpression(QStringLiteral("\\d{4}円"))).isEmpty(),
-                 qPrintable(labels.join(u'|')));
-        QVERIFY2(!labels.contains(QStringLiteral("...")) && !labels.contains(QStringLiteral("円")),
-                 qPrintable(labels.join(u'|')));
+        // The chart's figures, at its default height and at its least.
+        const auto drag = [view](int by) {
+            QSplitterHandle* handle = view->splitter->handle(1);
+            const QPoint start = handle->rect().center();
+            QTest::mousePress(handle, Qt::LeftButton, {}, start);
+            QTest::mouseMove(handle, start + QPoint(0, by));
+            QTest::mouseRelease(handle, Qt::LeftButton, {}, start + QPoint(0, by));
+            QCoreApplication::processEvents();
+        };
+        for (const bool lowest : {false, true}) {
+            if (lowest) {
+                drag(400);
+                QCOMPARE(view->chart_view->height(), view->chart_view->minimumHeight());
+            }
+            QStringList labels;
+            for (QGraphicsItem* item : view->chart_view->scene()->items())
+                if (auto* text = dynamic_cast<QGraphicsTextItem*>(item); text && text->isVisible())
+                    labels.append(text->toPlainText());
+            const QRegularExpression yen(QStringLiteral("^-?\\d{1,3}(,\\d{3})*円$"));
+            QVERIFY2(labels.filter(yen).size() >= 2, qPrintable(labels.join(u'|')));
+            QVERIFY2(labels.filter(QRegularExpression(QStringLiteral("\\d{4}円|\\.\\.\\.|…"))).isEmpty(),
+                     qPrintable(labels.join(u'|')));
+            QVERIFY2(!labels.contains(QStringLiteral("円")), qPrintable(labels.join(u'|')));
+        }
 
         // Dragging the line between table and chart up; the next 決算書 screen splits alike.
-        QSplitterHandle* handle = view->splitter->handle(1);
-        const QPoint start = handle->rect().center();
-        QTest::mousePress(handle, Qt::LeftButton, {}, start);
-        QTest::mouseMove(handle, start - QPoint(0, 100));
-        QTest::mouseRelease(handle, Qt::LeftButton, {}, start - QPoint(0, 100));
+        drag(-300);
         const int dragged = view->splitter->sizes().value(0);
         QVERIFY2(dragged < view->table_height(8), qPrintable(QString::number(dragged)));
         window.journal_button->click();
