@@ -148,8 +148,8 @@ GridTableView::~GridTableView()
 
 QString GridTableView::shown_text(const QModelIndex& index) const
 {
-    const QString text = index.data(Qt::DisplayRole).toString();
     const QString narrow = index.data(GridTableModel::NarrowTextRole).toString();
+    const QString text = index.data(Qt::DisplayRole).toString();
     if (narrow.isEmpty())
         return text;
     const QVariant font = index.data(Qt::FontRole);
