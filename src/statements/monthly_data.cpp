@@ -208,13 +208,13 @@ std::vector<MonthlyRow> monthly_rows(const MonthlyData& data)
 {
     std::vector<MonthlyRow> rows;
     for (const MonthlyAccount& account : data.revenue)
-        rows.push_back({label(account), account.months, account.total, false});
-    rows.push_back({QStringLiteral("収入計"), data.revenue_months, data.revenue_total, true});
+        rows.push_back({label(account), account.months, account.total, false, account.name});
+    rows.push_back({QStringLiteral("収入計"), data.revenue_months, data.revenue_total, true, {}});
     for (const MonthlyAccount& account : data.expenses)
-        rows.push_back({label(account), account.months, account.total, false});
-    rows.push_back({QStringLiteral("経費計"), data.expense_months, data.expense_total, true});
-    rows.push_back({QStringLiteral("差引"), data.difference_months, data.difference_total, true});
-    rows.push_back({QStringLiteral("差引（累計）"), data.running_difference, data.difference_total, true});
+        rows.push_back({label(account), account.months, account.total, false, account.name});
+    rows.push_back({QStringLiteral("経費計"), data.expense_months, data.expense_total, true, {}});
+    rows.push_back({QStringLiteral("差引"), data.difference_months, data.difference_total, true, {}});
+    rows.push_back({QStringLiteral("差引（累計）"), data.running_difference, data.difference_total, true, {}});
     return rows;
 }
 

@@ -57,5 +57,6 @@ struct MonthlyRow {
     MonthFigures months{};
     qint64 total = 0;
     bool total_row = false;
+    QString name; // an account's name without its code (screen only); empty on the totals
 };
 std::vector<MonthlyRow> monthly_rows(const MonthlyData& data);

@@ -6,6 +6,7 @@
 #include "storage/app_paths.h"
 #include "support/console_capture.h"
 #include "support/fake_dialogs.h"
+#include "support/grid_fit.h"
 #include "support/model_rows.h"
 #include "support/temp_book.h"
 
@@ -219,6 +220,39 @@ private slots:
         QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
         QCOMPARE(QGuiApplication::clipboard()->text(),
                  QStringLiteral("D1 (農産物売上)\t 10,000\t\t 40,000\nD2 (複合仕訳)\t\t 45,000\t-5,000"));
+    }
+
+    // The 伝票番号 heading and a seven-digit number show whole however narrow the screen,
+    // though the column's weight is the smallest.
+    void voucher_numbers_shown_whole_data()
+    {
+        QTest::addColumn<int>("width");
+        for (const int width : {600, 800, 1024, 1300})
+            QTest::addRow("%d", width) << width;
+    }
+
+    void voucher_numbers_shown_whole()
+    {
+        QFETCH(int, width);
+        TempBook book;
+        write_worked_example(book);
+        book.exec("INSERT INTO entry_info (entry_id, book_id, voucher_no) "
+                  "SELECT id, book_id, 9999990 + id FROM journal_entries");
+        LedgerFrame frame(nullptr, DB_PATH, 1);
+        frame.resize(width, 600);
+        frame.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&frame));
+        set_inputs(frame, QStringLiteral("101 - 現金"), "2024-04-01", "2024-04-30");
+        press(frame.show_button);
+        QCoreApplication::processEvents();
+        const GridTableView* view = frame.ledger_view;
+        QCOMPARE(view->model()->index(2, 5).data().toString(), QStringLiteral("9999994"));
+        QVERIFY2(
+            view->columnWidth(5) >= view->horizontalHeader()->sectionSizeHint(5),
+            qPrintable(
+                QStringLiteral("%1 < %2").arg(view->columnWidth(5)).arg(view->horizontalHeader()->sectionSizeHint(5))));
+        const QStringList cut = cut_cells(*view, {5});
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(u'\n')));
     }
 
     void empty_dates_mean_every_line()

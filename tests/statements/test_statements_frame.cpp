@@ -13,14 +13,19 @@
 #include "support/temp_book.h"
 
 #include <QAbstractItemModelTester>
+#include <QChartView>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QGraphicsTextItem>
 #include <QImage>
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSet>
+#include <QSplitter>
+#include <QSplitterHandle>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
@@ -452,6 +457,76 @@ private slots:
                     == 1);
             verify_whole(table, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13});
         }
+    }
+
+    // The 月次推移 tab in a window 1024 x 650: the table shows at least eight rows above a
+    // chart no lower than its least height, the names give way to the figures by losing
+    // their codes (whole in the tooltip and the CSV), and the chart's figures read as the
+    // table's do, with the unit on each. Dragged, the split holds for the next screen.
+    void monthly_tab_at_1024()
+    {
+        TempBook book;
+        add_example_entries(book);
+        App window(book.path);
+        window.resize(1024, 650);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.statements_button->click();
+        QVERIFY(window.statements_frame);
+        choose_year(*window.statements_frame, 2025);
+        window.statements_frame->tabs->setCurrentIndex(1);
+        QCoreApplication::processEvents();
+        MonthlyView* view = window.statements_frame->monthly_view;
+        GridTableView* table = view->table_view;
+
+        const int rows_shown = table->viewport()->height() / table->body_row_height();
+        QVERIFY2(rows_shown >= 8, qPrintable(QString::number(rows_shown)));
+        QVERIFY(view->chart_view->height() >= view->chart_view->minimumHeight());
+
+        const QModelIndex first = view->table_model->index(0, 0);
+        QCOMPARE(first.data().toString(), QStringLiteral("401 - 農産物売上"));
+        QCOMPARE(first.data(Qt::ToolTipRole).toString(), QStringLiteral("401 - 農産物売上"));
+        QVERIFY(table->columnWidth(0) < QFontMetrics(table->font()).horizontalAdvance(first.data().toString()));
+        QCOMPARE(table->shown_text(first), QStringLiteral("農産物売上"));
+        const QModelIndex total = view->table_model->match(first, Qt::DisplayRole, QStringLiteral("収入計")).value(0);
+        QVERIFY(total.isValid());
+        QCOMPARE(table->shown_text(total), QStringLiteral("収入計"));
+
+        // The chart's figures, at its default height and at its least.
+        const auto drag = [view](int by) {
+            QSplitterHandle* handle = view->splitter->handle(1);
+            const QPoint start = handle->rect().center();
+            QTest::mousePress(handle, Qt::LeftButton, {}, start);
+            QTest::mouseMove(handle, start + QPoint(0, by));
+            QTest::mouseRelease(handle, Qt::LeftButton, {}, start + QPoint(0, by));
+            QCoreApplication::processEvents();
+        };
+        for (const bool lowest : {false, true}) {
+            if (lowest) {
+                drag(400);
+                QCOMPARE(view->chart_view->height(), view->chart_view->minimumHeight());
+            }
+            QStringList labels;
+            for (QGraphicsItem* item : view->chart_view->scene()->items())
+                if (auto* text = dynamic_cast<QGraphicsTextItem*>(item); text && text->isVisible())
+                    labels.append(text->toPlainText());
+            const QRegularExpression yen(QStringLiteral("^-?\\d{1,3}(,\\d{3})*円$"));
+            QVERIFY2(labels.filter(yen).size() >= 2, qPrintable(labels.join(u'|')));
+            QVERIFY2(labels.filter(QRegularExpression(QStringLiteral("\\d{4}円|\\.\\.\\.|…"))).isEmpty(),
+                     qPrintable(labels.join(u'|')));
+            QVERIFY2(!labels.contains(QStringLiteral("円")), qPrintable(labels.join(u'|')));
+        }
+
+        // Dragging the line between table and chart up; the next 決算書 screen splits alike.
+        drag(-300);
+        const int dragged = view->splitter->sizes().value(0);
+        QVERIFY2(dragged < view->table_height(8), qPrintable(QString::number(dragged)));
+        window.journal_button->click();
+        window.statements_button->click();
+        QVERIFY(window.statements_frame);
+        window.statements_frame->tabs->setCurrentIndex(1);
+        QCoreApplication::processEvents();
+        QCOMPARE(window.statements_frame->monthly_view->splitter->sizes().value(0), dragged);
     }
 
     // The statement is read off the GUI thread with every control of the screen disabled

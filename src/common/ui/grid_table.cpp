@@ -13,6 +13,7 @@
 #include <QMap>
 #include <QSet>
 #include <QStyle>
+#include <QStyledItemDelegate>
 
 #include <algorithm>
 
@@ -61,6 +62,8 @@ QVariant GridTableModel::data(const QModelIndex& index, int role) const
         const QColor color = m_cell(index.row(), index.column()).foreground;
         return color.isValid() ? QVariant(color) : QVariant();
     }
+    case NarrowTextRole:
+        return m_cell(index.row(), index.column()).narrow_text;
     case Qt::FontRole:
         if (m_cell(index.row(), index.column()).bold) {
             QFont font;
@@ -82,8 +85,27 @@ QVariant GridTableModel::headerData(int section, Qt::Orientation orientation, in
     return {};
 }
 
+namespace {
+
+// Draws a cell's narrow text in place of its text where the column is too narrow for it.
+class GridTextDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (const auto* view = qobject_cast<const GridTableView*>(option->widget))
+            option->text = view->shown_text(index);
+    }
+};
+
+} // namespace
+
 GridTableView::GridTableView(QWidget* parent) : QTableView(parent)
 {
+    setItemDelegate(new GridTextDelegate(this));
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionMode(QAbstractItemView::NoSelection);
     setFocusPolicy(Qt::NoFocus);
@@ -122,6 +144,18 @@ GridTableView::~GridTableView()
     const auto delegates = findChildren<QAbstractItemDelegate*>(Qt::FindDirectChildrenOnly);
     for (QAbstractItemDelegate* delegate : delegates)
         delete delegate;
+}
+
+QString GridTableView::shown_text(const QModelIndex& index) const
+{
+    const QString narrow = index.data(GridTableModel::NarrowTextRole).toString();
+    const QString text = index.data(Qt::DisplayRole).toString();
+    if (narrow.isEmpty())
+        return text;
+    const QVariant font = index.data(Qt::FontRole);
+    const QFontMetrics metrics =
+        font.isValid() ? QFontMetrics(qvariant_cast<QFont>(font).resolve(this->font())) : fontMetrics();
+    return metrics.horizontalAdvance(text) <= columnWidth(index.column()) - cell_padding() ? text : narrow;
 }
 
 int GridTableView::body_row_height() const
@@ -225,6 +259,12 @@ void GridTableView::set_whole_text_columns(const QList<int>& columns)
     apply_column_widths();
 }
 
+void GridTableView::set_column_sample_text(int column, const QString& sample)
+{
+    m_sample_texts[column] = sample;
+    apply_column_widths();
+}
+
 void GridTableView::resizeEvent(QResizeEvent* event)
 {
     QTableView::resizeEvent(event);
@@ -286,6 +326,10 @@ GridTableView::ColumnBounds GridTableView::column_bounds() const
         int least = qMax(m_minimum_widths.value(column, 0), horizontalHeader()->minimumSectionSize());
         if (m_whole_text_columns.contains(column))
             least = qMax(least, whole_text_width(column));
+        if (const auto sample = m_sample_texts.constFind(column); sample != m_sample_texts.cend()) {
+            const int heading = column < horizontalHeader()->count() ? horizontalHeader()->sectionSizeHint(column) : 0;
+            least = qMax(least, qMax(heading, fontMetrics().horizontalAdvance(*sample) + cell_padding()));
+        }
         int want = least;
         if (const auto preferred = m_preferred_widths.constFind(column); preferred != m_preferred_widths.cend()) {
             want = qMax(least, *preferred);

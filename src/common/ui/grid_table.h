@@ -17,6 +17,9 @@ struct GridCell {
     QColor foreground; // invalid: the default text colour
     bool bold = false;
     QString tooltip; // empty: none
+    // Shown in place of `text` where the column is too narrow for it, e.g. a name without
+    // its code (empty: `text`, cut short). Copying and the screen reader keep `text`.
+    QString narrow_text;
 };
 
 // A read-only table model whose cells are computed on demand from the screen's own
@@ -25,6 +28,8 @@ class GridTableModel : public QAbstractTableModel {
     Q_OBJECT
 public:
     using CellFunction = std::function<GridCell(int row, int column)>;
+    // GridCell::narrow_text.
+    static constexpr int NarrowTextRole = Qt::UserRole + 1;
 
     explicit GridTableModel(QStringList headers, QObject* parent = nullptr);
 
@@ -73,10 +78,17 @@ public:
     // their narrowest, the table scrolls sideways. Every row is measured whenever the rows
     // change, so these are for tables of a few hundred rows, not of a million.
     void set_whole_text_columns(const QList<int>& columns);
+    // A column (of numbers, in a table too long to measure) that is never narrower than its
+    // heading and `sample` shown whole; give the widest number the column can hold.
+    void set_column_sample_text(int column, const QString& sample);
     // The width `column` needs to show its heading and every cell's text whole.
     int whole_text_width(int column) const;
     // The row's width when every column has the width it asks for (its weight aside).
     int wanted_width() const;
+
+    // The text the cell at `index` shows: its text, or its narrow text (when it has one)
+    // where the column is too narrow for the text.
+    QString shown_text(const QModelIndex& index) const;
 
     // Row height for the current font: text height plus 4 px above and below plus the gap.
     int body_row_height() const;
@@ -108,6 +120,7 @@ private:
     QHash<int, int> m_minimum_widths;
     QHash<int, int> m_preferred_widths;
     QList<int> m_whole_text_columns;
+    QHash<int, QString> m_sample_texts;
     mutable QHash<int, int> m_whole_text_widths; // measured; emptied when the rows or the font change
     QList<QMetaObject::Connection> m_model_connections;
 };

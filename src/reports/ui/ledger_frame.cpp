@@ -166,6 +166,9 @@ LedgerFrame::LedgerFrame(QWidget* parent, QString database_path, BookId book)
     ledger_view->setModel(ledger_model);
     ledger_view->setAccessibleName(QStringLiteral("取引履歴"));
     ledger_view->set_cells_selectable(true);
+    // The 伝票番号 heading and numbers of up to seven digits whole (the lines are read a
+    // window at a time, too many to measure).
+    ledger_view->set_column_sample_text(5, QStringLiteral("9999999"));
     result_frame->set_view(ledger_view);
     ledger_view->hide();
 

@@ -8,17 +8,23 @@
 #include <QBarCategoryAxis>
 #include <QBarSeries>
 #include <QBarSet>
+#include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
 #include <QDir>
+#include <QGraphicsLayout>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLineSeries>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QScrollBar>
+#include <QSplitter>
 #include <QVBoxLayout>
 #include <QValueAxis>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -34,6 +40,15 @@ QStringList month_names()
 // The account names get the room the longest needs, up to this; longer ones show whole in
 // their tooltip.
 const int LABEL_WIDTH_LIMIT = 260;
+
+// Rows the table shows at least, by default, when the window leaves the chart its minimum.
+const int DEFAULT_TABLE_ROWS = 8;
+// The chart's least height: the title, a plot with a few figures on its axis, the legend.
+const int CHART_MINIMUM_HEIGHT = 120;
+
+// The table's share of the split as the user last dragged it, for the rest of the session
+// (negative: not dragged yet).
+double dragged_table_share = -1;
 
 QPushButton* button(const QString& text)
 {
@@ -66,17 +81,57 @@ MonthlyView::MonthlyView(QWidget* parent) : QWidget(parent)
     table_view->set_column_weights({4, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 3});
     // Every figure whole, 合計 included; the names give way first, then the table scrolls.
     table_view->set_whole_text_columns({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13});
-    column->addWidget(table_view, 3);
+    table_view->setMinimumHeight(table_height(2));
 
     chart_view = new QChartView;
     chart_view->setRenderHint(QPainter::Antialiasing);
     chart_view->setAccessibleName(QStringLiteral("月次推移のグラフ"));
-    chart_view->setMinimumHeight(260);
-    column->addWidget(chart_view, 2);
+    chart_view->setMinimumHeight(CHART_MINIMUM_HEIGHT);
+
+    // Table above, chart below; the user drags the line between them.
+    splitter = new QSplitter(Qt::Vertical);
+    splitter->setChildrenCollapsible(false);
+    splitter->addWidget(table_view);
+    splitter->addWidget(chart_view);
+    splitter->installEventFilter(this);
+    column->addWidget(splitter, 1);
+    connect(splitter, &QSplitter::splitterMoved, this, [this] {
+        const QList<int> sizes = splitter->sizes();
+        const int both = sizes.value(0) + sizes.value(1);
+        if (both > 0)
+            dragged_table_share = double(sizes.value(0)) / both;
+    });
 
     connect(csv_button, &QPushButton::clicked, this, &MonthlyView::export_csv);
     connect(png_button, &QPushButton::clicked, this, &MonthlyView::export_png);
     show_data(std::nullopt);
+}
+
+int MonthlyView::table_height(int rows) const
+{
+    return table_view->horizontalHeader()->sizeHint().height() + rows * table_view->body_row_height()
+           + table_view->horizontalScrollBar()->sizeHint().height() + 2 * table_view->frameWidth();
+}
+
+void MonthlyView::split()
+{
+    const int both = splitter->height() - splitter->handleWidth();
+    if (both <= 0)
+        return;
+    // By default the table shows its rows down to DEFAULT_TABLE_ROWS and takes at least half;
+    // dragged, the split keeps the share the user gave the table.
+    const int wanted = dragged_table_share >= 0 ? int(both * dragged_table_share + 0.5)
+                                                : std::max(table_height(DEFAULT_TABLE_ROWS), both / 2);
+    const int table = std::clamp(wanted, std::min(table_view->minimumHeight(), both),
+                                 std::max(both - chart_view->minimumHeight(), table_view->minimumHeight()));
+    splitter->setSizes({table, both - table});
+}
+
+bool MonthlyView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == splitter && event->type() == QEvent::Resize)
+        split();
+    return QWidget::eventFilter(watched, event);
 }
 
 void MonthlyView::show_data(const std::optional<MonthlyData>& data)
@@ -96,6 +151,8 @@ void MonthlyView::show_data(const std::optional<MonthlyData>& data)
             if (column == 0) {
                 cell.text = line.label;
                 cell.tooltip = line.label;
+                // Where the column gives way to the figures, the name without its code.
+                cell.narrow_text = line.name;
                 cell.alignment = Qt::AlignLeft | Qt::AlignVCenter;
             } else {
                 cell.text = comma_grouped(column <= 12 ? line.months[std::size_t(column - 1)] : line.total);
@@ -113,7 +170,12 @@ void MonthlyView::fill_chart()
     auto* chart = new QChart;
     chart->setTitle(m_data ? QStringLiteral("%1年 月別の収入・経費と差引（累計）").arg(m_data->year)
                            : QStringLiteral("月次推移"));
-    chart->legend()->setAlignment(Qt::AlignBottom);
+    // The legend beside the plot and little room around it: at the chart's least height the
+    // plot keeps most of it.
+    chart->legend()->setAlignment(Qt::AlignRight);
+    chart->setMargins(QMargins(4, 0, 4, 0));
+    chart->layout()->setContentsMargins(0, 0, 0, 0);
+    chart->setBackgroundRoundness(0);
     if (m_data) {
         auto* revenue = new QBarSet(QStringLiteral("収入"));
         auto* expenses = new QBarSet(QStringLiteral("経費"));
@@ -139,11 +201,21 @@ void MonthlyView::fill_chart()
         chart->addSeries(running);
         auto* months = new QBarCategoryAxis;
         months->append(month_names());
-        auto* yen = new QValueAxis;
-        yen->setLabelFormat(QStringLiteral("%.0f"));
-        yen->setTitleText(QStringLiteral("円"));
-        yen->setRange(double(low), high == low ? double(low) + 1 : double(high));
-        yen->applyNiceNumbers();
+        // Round figures from the nice ticks Qt picks, written as on the table with the unit
+        // on each ("200,000円"): a rotated unit beside the axis is hard to read.
+        QValueAxis ticks;
+        ticks.setRange(double(low), high == low ? double(low) + 1 : double(high));
+        ticks.applyNiceNumbers();
+        auto* yen = new QCategoryAxis;
+        yen->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+        yen->setRange(ticks.min(), ticks.max());
+        yen->setStartValue(ticks.min());
+        yen->setTruncateLabels(false);
+        const int steps = std::max(ticks.tickCount() - 1, 1);
+        for (int step = 0; step <= steps; ++step) {
+            const double value = ticks.min() + (ticks.max() - ticks.min()) * step / steps;
+            yen->append(comma_grouped(qint64(std::llround(value))) + QStringLiteral("円"), value);
+        }
         chart->addAxis(months, Qt::AlignBottom);
         chart->addAxis(yen, Qt::AlignLeft);
         for (QAbstractSeries* series : {static_cast<QAbstractSeries*>(bars), static_cast<QAbstractSeries*>(running)}) {

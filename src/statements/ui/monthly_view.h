@@ -12,6 +12,7 @@ class GridTableView;
 class QChart;
 class QChartView;
 class QPushButton;
+class QSplitter;
 
 // The 月次推移 tab of the 決算書 screen: for the year, the table of each revenue and
 // expense account by month (1月〜12月, 合計) and a bar chart of each month's 収入 and 経費
@@ -36,8 +37,17 @@ public:
     GridTableView* table_view = nullptr;
     GridTableModel* table_model = nullptr;
     QChartView* chart_view = nullptr;
+    QSplitter* splitter = nullptr;
+
+    // The table's height when it shows `rows` rows, its heading and its scroll bar.
+    int table_height(int rows) const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void split();
+
     void fill_chart();
 
     std::optional<MonthlyData> m_data;
