@@ -77,14 +77,27 @@ bool has_entry_info(SQLite::Database& db)
     return db.tableExists("entry_info");
 }
 
+namespace {
+
+void exec_for_book(SQLite::Database& db, const char* sql, std::optional<qint64> book_id)
+{
+    SQLite::Statement statement(db, sql);
+    if (book_id)
+        statement.bind(1, static_cast<int64_t>(*book_id));
+    statement.exec();
+}
+
+} // namespace
+
 void number_unnumbered_entries(SQLite::Database& db, std::optional<qint64> book_id)
 {
-    for (const char* sql : {number_sql, raise_counters_sql}) {
-        SQLite::Statement statement(db, sql);
-        if (book_id)
-            statement.bind(1, static_cast<int64_t>(*book_id));
-        statement.exec();
-    }
+    exec_for_book(db, number_sql, book_id);
+    raise_voucher_counters(db, book_id);
+}
+
+void raise_voucher_counters(SQLite::Database& db, std::optional<qint64> book_id)
+{
+    exec_for_book(db, raise_counters_sql, book_id);
 }
 
 std::optional<QString> stored_partner(const QString& partner)

@@ -30,6 +30,10 @@ bool has_entry_info(SQLite::Database& db);
 // `book_id` absent: every book of the database.
 void number_unnumbered_entries(SQLite::Database& db, std::optional<qint64> book_id = std::nullopt);
 
+// Raises the counters to the highest number each book holds; for a writer that numbered
+// every entry it stored itself. `book_id` absent: every book of the database.
+void raise_voucher_counters(SQLite::Database& db, std::optional<qint64> book_id = std::nullopt);
+
 // Inside the caller's transaction: keeps the entry's number, or gives it the next number
 // of its book when it has none, and sets its partner (an empty or blank text: none).
 // Returns the entry's number. Throws on a database failure.

@@ -110,6 +110,7 @@ std::vector<PartnerFix> checked_entry_info(SQLite::Database& file)
 void import_entry_info_tables(SQLite::Database& file, SQLite::Database& app, qint64 book_id,
                               const SQLite::Column& file_book_id)
 {
+    qint64 numbered = 0;
     if (has_table(file, "entry_info")) {
         const std::vector<PartnerFix> fixes = checked_entry_info(file);
         // Rows of entries that are not in the file find no entry and are left out.
@@ -117,7 +118,7 @@ void import_entry_info_tables(SQLite::Database& file, SQLite::Database& app, qin
                                     "SELECT e.app_id, ?, i.voucher_no, i.partner FROM bookfile.entry_info AS i "
                                     "JOIN temp.import_entries AS e ON e.file_id = i.entry_id ORDER BY e.app_id");
         copy.bind(1, static_cast<int64_t>(book_id));
-        copy.exec();
+        numbered = copy.exec();
         SQLite::Statement fix(app, "UPDATE main.entry_info SET partner = ? "
                                    "WHERE entry_id = (SELECT app_id FROM temp.import_entries WHERE file_id = ?)");
         for (const PartnerFix& row : fixes) {
@@ -151,5 +152,9 @@ void import_entry_info_tables(SQLite::Database& file, SQLite::Database& app, qin
             add.reset();
         }
     }
-    number_unnumbered_entries(app, book_id);
+    // A file that numbers every entry leaves none to number: only the counter follows.
+    if (numbered == app.execAndGet("SELECT count(*) FROM temp.import_entries").getInt64())
+        raise_voucher_counters(app, book_id);
+    else
+        number_unnumbered_entries(app, book_id);
 }
