@@ -10,6 +10,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 #include <optional>
 #include <vector>
@@ -66,8 +67,33 @@ struct Line {
     qint64 id = 0;
     QByteArray type;
     QByteArray account; // code and name fields, each followed by a comma
-    QByteArray amount;
+    // The amount: its digits are written straight into the output when it is an integer
+    // (`text` then empty), else the field as stored.
+    qint64 amount = 0;
+    std::optional<QByteArray> text;
 };
+
+Line line_of(const SQLite::Statement& rows, const QByteArray& account)
+{
+    const SQLite::Column amount = rows.getColumn(8);
+    Line line{rows.getColumn(6).getInt64(), line_type(rows.getColumn(7)), account, 0, std::nullopt};
+    if (amount.isInteger())
+        line.amount = amount.getInt64();
+    else
+        line.text = csv_field(amount);
+    return line;
+}
+
+void append_amount(QByteArray& out, const Line& line)
+{
+    if (line.text) {
+        out += *line.text;
+        return;
+    }
+    char digits[24];
+    const auto written = std::to_chars(std::begin(digits), std::end(digits), line.amount);
+    out.append(digits, written.ptr - digits);
+}
 
 // "debit" sorts after "credit": descending type puts an entry's debit lines first, and
 // lines of one type keep the order they were saved in.
@@ -78,12 +104,15 @@ void append_entry(QByteArray& out, const QByteArray& prefix, const QByteArray& s
     for (const Line& line : lines) {
         out += prefix;
         out += line.account;
-        if (line.type == "debit")
-            out += line.amount + ',';
-        else if (line.type == "credit")
-            out += ',' + line.amount;
-        else
+        if (line.type == "debit") {
+            append_amount(out, line);
             out += ',';
+        } else if (line.type == "credit") {
+            out += ',';
+            append_amount(out, line);
+        } else {
+            out += ',';
+        }
         out += suffix;
     }
     lines.clear();
@@ -137,8 +166,7 @@ std::optional<QString> stream_journal_csv(QIODevice& device, const QString& db_p
             account =
                 accounts.insert(account_id, csv_field(rows.getColumn(4)) + ',' + csv_field(rows.getColumn(5)) + ',');
         }
-        lines.push_back({rows.getColumn(6).getInt64(), line_type(rows.getColumn(7)), account.value(),
-                         csv_field(rows.getColumn(8))});
+        lines.push_back(line_of(rows, account.value()));
     }
     append_entry(bytes, prefix, suffix, lines);
     return write_out();

@@ -71,6 +71,38 @@ private slots:
                                       + ",2024-03-02,後の日付,101,現金,,100,,\r\n");
     }
 
+    // Amounts are written as SQLite spells them: the extremes of 64 bits, zero, negative
+    // amounts, and an amount stored as a fraction or as text by another program.
+    void amounts_written_as_stored_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QByteArray>("field");
+        QTest::newRow("largest") << "9223372036854775807" << QByteArray("9223372036854775807");
+        QTest::newRow("smallest") << "-9223372036854775808" << QByteArray("-9223372036854775808");
+        QTest::newRow("zero") << "0" << QByteArray("0");
+        QTest::newRow("negative") << "-1200" << QByteArray("-1200");
+        QTest::newRow("fraction") << "12.5" << QByteArray("12.5");
+        QTest::newRow("text") << "'千円'" << QByteArray("千円");
+    }
+
+    void amounts_written_as_stored()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QByteArray, field);
+        TempBook book;
+        const qint64 entry = book.add_entry(1, "2024-03-01", QStringLiteral("金額"), {});
+        for (const char* type : {"debit", "credit"})
+            book.exec(QStringLiteral("INSERT INTO journal_details (entry_id, account_id, type, amount) "
+                                     "VALUES (?, ?, '%1', %2)")
+                          .arg(QLatin1String(type), stored),
+                      {entry, book.account_id(101)});
+        const QString path = book.file_in_dir("amounts.csv");
+        QVERIFY(export_journal_csv(book.path, 1, path).ok());
+        const QByteArray e = QByteArray::number(entry);
+        QCOMPARE(read_file(path), header + e + ",2024-03-01,金額,101,現金," + field + ",,,\r\n" + e
+                                      + ",2024-03-01,金額,101,現金,," + field + ",,\r\n");
+    }
+
     void journal_without_lines_gives_the_header_alone()
     {
         TempBook book;
