@@ -135,7 +135,7 @@ void require_journal_columns(SQLite::Database& file)
 // order, that the application database could not hold: an entry without a date, or a
 // line on one of the file's accounts without a type or with an amount that is not an
 // integer. Lines on no account of the file are left out of the copy and so not checked.
-// Reads the file's entries and lines as copy_entries took them into its temporary tables.
+// Reads the file's entries and lines as read_entries took them into its temporary tables.
 void require_storable_entries(SQLite::Database& app)
 {
     SQLite::Statement dateless(app, "SELECT app_id, file_id FROM temp.import_entries WHERE entry_date IS NULL "
