@@ -128,20 +128,23 @@ bool AssetDialog::save()
     input.start_balance = start_balance_edit->text();
     input.disposed = disposed_edit->text();
     input.note = note_edit->text();
-    const AssetSaveOutcome saved = save_asset(db_path, input);
+    return finish_asset_save(this, save_asset(db_path, input), QStringLiteral("固定資産を保存できませんでした: "));
+}
+
+bool finish_asset_save(QDialog* dialog, const AssetSaveOutcome& saved, const QString& failure)
+{
     switch (saved.kind) {
     case AssetSaveOutcome::Kind::Saved:
-        accept();
+        dialog->accept();
         return true;
     case AssetSaveOutcome::Kind::InvalidInput:
-        dialogs().error(this, QStringLiteral("入力エラー"), saved.message);
+        dialogs().error(dialog, QStringLiteral("入力エラー"), saved.message);
         return false;
     case AssetSaveOutcome::Kind::BookGone:
-        dialogs().error(this, book_gone_title, book_gone_text);
+        dialogs().error(dialog, book_gone_title, book_gone_text);
         return false;
     case AssetSaveOutcome::Kind::DatabaseError:
-        dialogs().error(this, QStringLiteral("データベースエラー"),
-                        QStringLiteral("固定資産を保存できませんでした: ") + saved.message);
+        dialogs().error(dialog, QStringLiteral("データベースエラー"), failure + saved.message);
         return false;
     }
     return false;

@@ -39,3 +39,8 @@ public:
     QLineEdit* disposed_edit = nullptr;
     QLineEdit* note_edit = nullptr;
 };
+
+// Ends a save of the register's dialogs: accepts `dialog` when the row was saved, or says
+// why not ("入力エラー" with the field named, the book gone, or `failure` and the
+// database's message). Returns whether it was saved.
+bool finish_asset_save(QDialog* dialog, const AssetSaveOutcome& saved, const QString& failure);

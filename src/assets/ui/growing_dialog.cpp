@@ -1,7 +1,6 @@
 #include "assets/ui/growing_dialog.h"
 
-#include "common/book_gone.h"
-#include "common/ui/dialogs.h"
+#include "assets/ui/asset_dialog.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -64,21 +63,6 @@ bool GrowingDialog::save()
     input.inputs = inputs_edit->text();
     input.income = income_edit->text();
     input.matured = matured_edit->text();
-    const AssetSaveOutcome saved = save_growing_cost(db_path, input);
-    switch (saved.kind) {
-    case AssetSaveOutcome::Kind::Saved:
-        accept();
-        return true;
-    case AssetSaveOutcome::Kind::InvalidInput:
-        dialogs().error(this, QStringLiteral("入力エラー"), saved.message);
-        return false;
-    case AssetSaveOutcome::Kind::BookGone:
-        dialogs().error(this, book_gone_title, book_gone_text);
-        return false;
-    case AssetSaveOutcome::Kind::DatabaseError:
-        dialogs().error(this, QStringLiteral("データベースエラー"),
-                        QStringLiteral("育成費用を保存できませんでした: ") + saved.message);
-        return false;
-    }
-    return false;
+    return finish_asset_save(this, save_growing_cost(db_path, input),
+                             QStringLiteral("育成費用を保存できませんでした: "));
 }

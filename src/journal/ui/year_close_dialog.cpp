@@ -69,23 +69,29 @@ void YearCloseDialog::close_selected_year()
                                   .arg(year),
                               true))
         return;
-    const Result<YearLockOutcome> closed = close_year(db_path, book_id, year);
-    if (!closed) {
-        dialogs().error(this, QStringLiteral("データベースエラー"),
-                        QStringLiteral("締めに失敗しました: %1").arg(closed.error()));
+    report(close_year(db_path, book_id, year), QStringLiteral("締めに失敗しました: %1"),
+           {QStringLiteral("年度の締め"), QStringLiteral("%1年は既に締められています。").arg(year)},
+           QStringLiteral("%1年を締めました。").arg(year));
+}
+
+void YearCloseDialog::report(const Result<YearLockOutcome>& outcome, const QString& failure,
+                             const std::pair<QString, QString>& unchanged, const QString& done)
+{
+    if (!outcome) {
+        dialogs().error(this, QStringLiteral("データベースエラー"), failure.arg(outcome.error()));
         return;
     }
-    switch (*closed) {
+    switch (*outcome) {
     case YearLockOutcome::BookGone:
         dialogs().error(this, book_gone_title, book_gone_text);
         emit book_vanished();
         reject();
         return;
     case YearLockOutcome::Unchanged:
-        dialogs().info(this, QStringLiteral("年度の締め"), QStringLiteral("%1年は既に締められています。").arg(year));
+        dialogs().info(this, unchanged.first, unchanged.second);
         break;
     case YearLockOutcome::Done:
-        dialogs().info(this, QStringLiteral("成功"), QStringLiteral("%1年を締めました。").arg(year));
+        dialogs().info(this, QStringLiteral("成功"), done);
         break;
     }
     refresh();
@@ -98,24 +104,7 @@ void YearCloseDialog::reopen_selected_year()
             this, QStringLiteral("締めの解除"),
             QStringLiteral("%1年の締めを解除しますか？\n解除は訂正・削除の履歴に記録されます。").arg(year), true))
         return;
-    const Result<YearLockOutcome> reopened = reopen_year(db_path, book_id, year);
-    if (!reopened) {
-        dialogs().error(this, QStringLiteral("データベースエラー"),
-                        QStringLiteral("締めの解除に失敗しました: %1").arg(reopened.error()));
-        return;
-    }
-    switch (*reopened) {
-    case YearLockOutcome::BookGone:
-        dialogs().error(this, book_gone_title, book_gone_text);
-        emit book_vanished();
-        reject();
-        return;
-    case YearLockOutcome::Unchanged:
-        dialogs().info(this, QStringLiteral("締めの解除"), QStringLiteral("%1年は締められていません。").arg(year));
-        break;
-    case YearLockOutcome::Done:
-        dialogs().info(this, QStringLiteral("成功"), QStringLiteral("%1年の締めを解除しました。").arg(year));
-        break;
-    }
-    refresh();
+    report(reopen_year(db_path, book_id, year), QStringLiteral("締めの解除に失敗しました: %1"),
+           {QStringLiteral("締めの解除"), QStringLiteral("%1年は締められていません。").arg(year)},
+           QStringLiteral("%1年の締めを解除しました。").arg(year));
 }

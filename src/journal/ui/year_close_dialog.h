@@ -1,8 +1,11 @@
 #pragma once
 
 #include "common/types.h"
+#include "journal/entry_history.h"
 
 #include <QDialog>
+
+#include <utility>
 
 class QLabel;
 class QPushButton;
@@ -20,6 +23,11 @@ public:
     void reopen_selected_year();
     // Reads the closed years again into closed_label.
     void refresh();
+
+    // Says what closing or reopening did: `failure` (with the database's message in %1),
+    // `unchanged` (title, text) or `done`; the book gone closes the dialog.
+    void report(const Result<YearLockOutcome>& outcome, const QString& failure,
+                const std::pair<QString, QString>& unchanged, const QString& done);
 
     const QString db_path;
     const BookId book_id;
