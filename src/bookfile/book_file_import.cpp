@@ -12,8 +12,13 @@
 #include "storage/connection.h"
 #include "storage/month_totals.h"
 
+#include <sqlite3.h>
+
 #include <algorithm>
+#include <map>
 #include <optional>
+#include <stdexcept>
+#include <string>
 
 #include <unordered_map>
 #include <vector>
@@ -196,77 +201,182 @@ void read_entries(SQLite::Database& app, qint64 first_entry)
              "WHERE typeof(d.account_id) = 'integer' ORDER BY e.app_id ASC, d.id ASC");
 }
 
-// How many entries go into the application database per statement, with their lines;
-// the progress bar moves after each group.
-constexpr qint64 entries_per_group = 4096;
+// What the copying statements hand over row by row through the functions
+// teverin_import_entry and teverin_import_line: each entry's month, whether it has a line,
+// the book's monthly totals, and the progress.
+struct CopyTally {
+    qint64 first_entry = 0;
+    MonthTotalsBuilder totals;
+    std::vector<int> months; // by entry, from first_entry on
+    std::vector<bool> listed;
+    ProgressTicker* ticker = nullptr;
+    qint64 reported = 0;
+};
 
-// One pass over the lines read_entries took in, in their order, and one over the entries:
-// the seq of the first line of each group of entries_per_group entries and one past the
-// last line (the lines are in entry order, so a group's lines are those from its start up
-// to the next group's), and the book's monthly totals.
-std::vector<qint64> scan_taken_rows(SQLite::Database& app, qint64 first_entry, qint64 entry_count,
-                                    MonthTotalsBuilder& totals)
+// Entries between two moves of the progress bar while the lines go in.
+constexpr qint64 progress_entries = 512;
+
+// teverin_import_entry(app_id, month): notes the entry's month; true.
+void tally_entry(sqlite3_context* context, int, sqlite3_value** values)
 {
-    std::vector<qint64> starts;
-    std::vector<bool> listed(std::size_t(entry_count), false);
-    const qint64 end_entry = first_entry + entry_count;
-    qint64 next_group = first_entry;
-    qint64 next_seq = 1;
-    SQLite::Statement lines(app, "SELECT l.seq, l.entry_id, l.account_id, substr(e.entry_date, 1, 7), l.type, l.amount "
-                                 "FROM temp.import_lines AS l JOIN temp.import_entries AS e ON e.app_id = l.entry_id "
-                                 "ORDER BY l.seq");
-    while (lines.executeStep()) {
-        const qint64 seq = lines.getColumn(0).getInt64();
-        const qint64 entry = lines.getColumn(1).getInt64();
-        for (; next_group <= entry && next_group < end_entry; next_group += entries_per_group)
-            starts.push_back(seq);
-        next_seq = seq + 1;
-        listed[std::size_t(entry - first_entry)] = true;
-        totals.add_line(lines.getColumn(2).getInt64(), lines.getColumn(3), lines.getColumn(4), lines.getColumn(5));
+    auto* tally = static_cast<CopyTally*>(sqlite3_user_data(context));
+    try {
+        const qint64 entry = sqlite3_value_int64(values[0]) - tally->first_entry;
+        tally->months.at(std::size_t(entry)) = tally->totals.month(values[1]);
+        sqlite3_result_int(context, 1);
+    } catch (const std::exception& error) {
+        sqlite3_result_error(context, error.what(), -1);
     }
-    for (; next_group < end_entry; next_group += entries_per_group)
-        starts.push_back(next_seq);
-    starts.push_back(next_seq);
-
-    SQLite::Statement entries(app, "SELECT app_id, substr(entry_date, 1, 7) FROM temp.import_entries");
-    while (entries.executeStep())
-        totals.add_entry(entries.getColumn(1), listed[std::size_t(entries.getColumn(0).getInt64() - first_entry)]);
-    return starts;
 }
 
-// Copies the entries and lines read_entries took in into the book `book_id`, a group of
-// entries with their lines at a time.
+// teverin_import_line(entry_id, account_id, type, amount): adds the line to the totals and
+// moves the progress bar by the entries done; true.
+void tally_line(sqlite3_context* context, int, sqlite3_value** values)
+{
+    auto* tally = static_cast<CopyTally*>(sqlite3_user_data(context));
+    try {
+        const qint64 entry = sqlite3_value_int64(values[0]) - tally->first_entry;
+        const int month = tally->months.at(std::size_t(entry));
+        tally->listed[std::size_t(entry)] = true;
+        tally->totals.add_line(sqlite3_value_int64(values[1]), month, values[2], values[3]);
+        if (entry - tally->reported >= progress_entries) {
+            tally->ticker->advance(entry - tally->reported);
+            tally->reported = entry;
+        }
+        sqlite3_result_int(context, 1);
+    } catch (const std::exception& error) {
+        sqlite3_result_error(context, error.what(), -1);
+    }
+}
+
+// Registers a function of `tally` on the connection for as long as it lives.
+class TallyFunction {
+public:
+    TallyFunction(SQLite::Database& db, const char* name, int arguments, CopyTally& tally,
+                  void (*function)(sqlite3_context*, int, sqlite3_value**))
+        : m_db(db), m_name(name), m_arguments(arguments)
+    {
+        // Direct only: no view, trigger or attached schema can call it.
+        const int result = sqlite3_create_function_v2(db.getHandle(), name, arguments, SQLITE_UTF8 | SQLITE_DIRECTONLY,
+                                                      &tally, function, nullptr, nullptr, nullptr);
+        if (result != SQLITE_OK)
+            throw SQLite::Exception(db.getHandle(), result);
+    }
+    ~TallyFunction()
+    {
+        sqlite3_create_function_v2(m_db.getHandle(), m_name, m_arguments, SQLITE_UTF8 | SQLITE_DIRECTONLY, nullptr,
+                                   nullptr, nullptr, nullptr, nullptr);
+    }
+    TallyFunction(const TallyFunction&) = delete;
+    TallyFunction& operator=(const TallyFunction&) = delete;
+
+private:
+    SQLite::Database& m_db;
+    const char* m_name;
+    int m_arguments;
+};
+
+// Copies the entries and lines read_entries took in into the book `book_id`: the entries
+// in one statement, then the lines in one, each row handed on the way to CopyTally, which
+// adds up the book's monthly totals (written once at the end) and moves the progress bar.
 //
 // The journal tables' triggers are off on this connection meanwhile (the copy would
-// otherwise update the monthly totals line by line); the book's totals are added up from
-// the rows taken in and written once at the end.
+// otherwise update the monthly totals line by line).
 void copy_entries(SQLite::Database& app, qint64 book_id, qint64 first_entry, ProgressTicker& ticker)
 {
     const qint64 entry_count = app.execAndGet("SELECT count(*) FROM temp.import_entries").getInt64();
-    MonthTotalsBuilder totals;
-    const std::vector<qint64> line_starts = scan_taken_rows(app, first_entry, entry_count, totals);
-    SQLite::Statement entries(app, "INSERT INTO main.journal_entries (id, book_id, entry_date, description) "
+    CopyTally tally;
+    tally.first_entry = first_entry;
+    tally.months.assign(std::size_t(entry_count), 0);
+    tally.listed.assign(std::size_t(entry_count), false);
+    tally.ticker = &ticker;
+    const TallyFunction entry_function(app, "teverin_import_entry", 2, tally, tally_entry);
+    const TallyFunction line_function(app, "teverin_import_line", 4, tally, tally_line);
+
+    // OR FAIL: a failing row ends the whole import's transaction anyway, so SQLite need not
+    // keep what the statement changes to undo that statement alone.
+    SQLite::Statement entries(app, "INSERT OR FAIL INTO main.journal_entries (id, book_id, entry_date, description) "
                                    "SELECT app_id, ?, entry_date, description FROM temp.import_entries "
-                                   "WHERE app_id BETWEEN ? AND ? ORDER BY app_id");
-    SQLite::Statement lines(app, "INSERT INTO main.journal_details (entry_id, account_id, type, amount) "
-                                 "SELECT entry_id, account_id, type, amount FROM temp.import_lines "
-                                 "WHERE seq >= ? AND seq < ? ORDER BY seq");
-    std::size_t group = 0;
-    for (qint64 first = first_entry; first < first_entry + entry_count; first += entries_per_group, ++group) {
-        const qint64 last = std::min(first_entry + entry_count - 1, first + entries_per_group - 1);
-        entries.bind(1, static_cast<int64_t>(book_id));
-        entries.bind(2, static_cast<int64_t>(first));
-        entries.bind(3, static_cast<int64_t>(last));
-        entries.exec();
-        entries.reset();
-        lines.bind(1, static_cast<int64_t>(line_starts[group]));
-        lines.bind(2, static_cast<int64_t>(line_starts[group + 1]));
-        lines.exec();
-        lines.reset();
-        ticker.advance(last - first + 1);
-    }
-    totals.write(app, book_id);
+                                   "WHERE teverin_import_entry(app_id, substr(entry_date, 1, 7)) ORDER BY app_id");
+    entries.bind(1, static_cast<int64_t>(book_id));
+    entries.exec();
+    app.exec("INSERT OR FAIL INTO main.journal_details (entry_id, account_id, type, amount) "
+             "SELECT entry_id, account_id, type, amount FROM temp.import_lines "
+             "WHERE teverin_import_line(entry_id, account_id, type, amount) ORDER BY seq");
+    for (std::size_t entry = 0; entry < tally.months.size(); ++entry)
+        tally.totals.add_entry(tally.months[entry], tally.listed[entry]);
+    tally.totals.write(app, book_id);
     ticker.finish();
+}
+
+std::string sql_name(const std::string& name)
+{
+    std::string text = "\"";
+    for (const char c : name)
+        text += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return text + "\"";
+}
+
+// A table of the application database with references to other tables, and the largest
+// rowid it held before the import: the rows the import adds come after it.
+struct ReferringTable {
+    std::string name;
+    qint64 last_row = 0;
+};
+
+// The tables whose references check_references checks for the rows an import adds: every
+// ordinary table with references but the journal's and the voucher numbers (their rows
+// take the book's id and ids from the import's maps of the rows just written, read_entries
+// and import_entry_info_tables) and the monthly totals (written from those maps).
+std::vector<ReferringTable> referring_tables(SQLite::Database& app)
+{
+    std::vector<ReferringTable> tables;
+    SQLite::Statement referring(app, "SELECT DISTINCT t.name FROM pragma_table_list AS t "
+                                     "JOIN pragma_foreign_key_list(t.name, 'main') AS f "
+                                     "WHERE t.schema = 'main' AND t.type = 'table' AND t.wr = 0 "
+                                     "AND t.name NOT IN ('journal_entries', 'journal_details', 'entry_info') "
+                                     "ORDER BY t.name");
+    while (referring.executeStep())
+        tables.push_back({referring.getColumn(0).getString(), 0});
+    for (ReferringTable& table : tables)
+        table.last_row = app.execAndGet("SELECT coalesce(max(rowid), 0) FROM main." + sql_name(table.name)).getInt64();
+    return tables;
+}
+
+// With foreign keys off, refuses a row the import added to `tables` whose reference
+// finds no row, as SQLite would have with them on (rows that were there before are not
+// the import's to judge).
+void check_references(SQLite::Database& app, const std::vector<ReferringTable>& tables)
+{
+    for (const ReferringTable& table : tables) {
+        // (reference id, child column, parent table, parent column) in column order.
+        SQLite::Statement references(app, "SELECT f.id, f.\"from\", f.\"table\", f.\"to\" "
+                                          "FROM pragma_foreign_key_list(?, 'main') AS f ORDER BY f.id, f.seq");
+        references.bind(1, table.name);
+        std::map<int, std::pair<std::string, std::vector<std::pair<std::string, std::string>>>> by_id;
+        while (references.executeStep()) {
+            auto& reference = by_id[references.getColumn(0).getInt()];
+            reference.first = references.getColumn(2).getString();
+            // Without a parent column the reference names the parent's key, its rowid here.
+            const std::string to =
+                references.getColumn(3).isNull() ? "rowid" : sql_name(references.getColumn(3).getString());
+            reference.second.emplace_back(sql_name(references.getColumn(1).getString()), to);
+        }
+        for (const auto& [id, reference] : by_id) {
+            std::string present;
+            std::string matched;
+            for (const auto& [from, to] : reference.second) {
+                present += " AND c." + from + " IS NOT NULL";
+                matched += (matched.empty() ? "p." : " AND p.") + to + " = c." + from;
+            }
+            SQLite::Statement dangling(app, "SELECT 1 FROM main." + sql_name(table.name) + " AS c WHERE c.rowid > ?"
+                                                + present + " AND NOT EXISTS (SELECT 1 FROM main."
+                                                + sql_name(reference.first) + " AS p WHERE " + matched + ") LIMIT 1");
+            dangling.bind(1, static_cast<int64_t>(table.last_row));
+            if (dangling.executeStep())
+                throw std::runtime_error("FOREIGN KEY constraint failed");
+        }
+    }
 }
 
 } // namespace
@@ -290,7 +400,6 @@ Result<BookFileImport> import_book_file(const QString& db_path, const QString& f
         const QString name = text_of(first_book.getColumn(1));
 
         SQLite::Database app(file_uri(db_path), SQLite::OPEN_READWRITE | SQLite::OPEN_URI, 5000);
-        app.exec("PRAGMA foreign_keys = ON;");
         // SQLite's statement journals for the many inserts stay in memory instead of
         // temporary files: about a third of the time of a large book.
         app.exec("PRAGMA temp_store = MEMORY;");
@@ -308,6 +417,13 @@ Result<BookFileImport> import_book_file(const QString& db_path, const QString& f
         // Asked before anything is written, so no transaction is open meanwhile.
         if (existing && !(confirm_replace && confirm_replace(name)))
             return Result<BookFileImport>::ok({BookFileImport::Outcome::Declined, name});
+        // A replaced book goes through its cascading references, so those stay on. A book
+        // added beside the others needs none: every row written names the book, an account
+        // or an entry written before it, through the import's maps, and the tables other
+        // than the journal's are checked before the commit (check_references). Checked row
+        // by row, the references would make SQLite keep a copy of every index page each
+        // insert changes, in case that insert alone had to be undone.
+        app.exec(existing ? "PRAGMA foreign_keys = ON;" : "PRAGMA foreign_keys = OFF;");
 
         // The entries and lines are copied from the file by SQL, read-only and unchanged.
         attach_book_file(app, file_path, "bookfile");
@@ -316,6 +432,7 @@ Result<BookFileImport> import_book_file(const QString& db_path, const QString& f
         // long deletion counts towards showing the bar.
         ProgressTicker ticker(progress, count_entries(file));
         SQLite::Transaction transaction(app);
+        const std::vector<ReferringTable> referring = existing ? std::vector<ReferringTable>{} : referring_tables(app);
         if (existing)
             delete_book_rows(app, *existing);
         SQLite::Statement add_book(app, "INSERT INTO books (name) VALUES (?)");
@@ -351,6 +468,8 @@ Result<BookFileImport> import_book_file(const QString& db_path, const QString& f
         import_asset_tables(file, app, book_id, first_book.getColumn(0), account_id_map);
         import_entry_info_tables(file, app, book_id, first_book.getColumn(0));
         upgrade_imported_book({file, app, book_id}, file_version);
+        if (!existing)
+            check_references(app, referring);
         transaction.commit();
 
         // Fresh statistics keep the ledger and journal queries on their fast plans after

@@ -7,7 +7,10 @@
 
 #include <QByteArray>
 
+#include <algorithm>
 #include <optional>
+#include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -69,39 +72,72 @@ struct PartnerFix {
 
 // Refuses the first row, in entry_id order, that the book could not hold, and returns the
 // partners that are stored otherwise than read.
+//
+// Rows come in entry_id order, so a repeated entry_id follows its first row. Repeated
+// voucher numbers are looked for once at the end, by sorting, unless a row is refused
+// first, and then only among the rows before it: the first row at fault is refused either
+// way. A partner is judged once per distinct text.
 std::vector<PartnerFix> checked_entry_info(SQLite::Database& file)
 {
     SQLite::Statement rows(file, "SELECT entry_id, voucher_no, partner FROM entry_info ORDER BY entry_id");
-    std::unordered_set<qint64> numbers;
-    std::unordered_set<qint64> entries;
+    std::vector<qint64> entry_ids;
+    std::vector<qint64> numbers;
+    // The first row, among the first `count`, whose number an earlier row has.
+    const auto refuse_repeated_number = [&](std::size_t count) {
+        std::unordered_set<qint64> seen;
+        for (std::size_t row = 0; row < count; ++row) {
+            if (!seen.insert(numbers[row]).second)
+                refuse("entry_info", QStringLiteral("entry_id %1").arg(entry_ids[row]),
+                       QStringLiteral(" voucher_no %1 は別の仕訳の伝票番号と重複しています。").arg(numbers[row]));
+        }
+    };
+    std::unordered_map<std::string, std::optional<std::optional<QString>>> judged; // bytes -> fix, if any
     std::vector<PartnerFix> fixes;
     while (rows.executeStep()) {
         const SQLite::Column entry_id = rows.getColumn(0);
         const SQLite::Column number = rows.getColumn(1);
         const SQLite::Column partner = rows.getColumn(2);
         const auto row = [&] { return QStringLiteral("entry_id %1").arg(row_text(entry_id)); };
-        if (!entry_id.isInteger())
-            refuse("entry_info", row(), QStringLiteral(" entry_id が整数ではありません。"));
-        if (!in_range(number, 1))
-            refuse("entry_info", row(),
-                   QStringLiteral(" voucher_no（%1）が伝票番号の範囲（1〜%2）にありません。")
-                       .arg(row_text(number))
-                       .arg(largest_voucher_no));
-        if (!partner.isNull() && !partner.isText())
-            refuse("entry_info", row(), QStringLiteral(" partner が文字列ではありません。"));
-        if (!entries.insert(entry_id.getInt64()).second)
+        const bool repeated_entry =
+            entry_id.isInteger() && !entry_ids.empty() && entry_ids.back() == entry_id.getInt64();
+        const bool at_fault =
+            !entry_id.isInteger() || !in_range(number, 1) || (!partner.isNull() && !partner.isText()) || repeated_entry;
+        if (at_fault) {
+            // A repeated number before this row is the first fault.
+            refuse_repeated_number(numbers.size());
+            if (!entry_id.isInteger())
+                refuse("entry_info", row(), QStringLiteral(" entry_id が整数ではありません。"));
+            if (!in_range(number, 1))
+                refuse("entry_info", row(),
+                       QStringLiteral(" voucher_no（%1）が伝票番号の範囲（1〜%2）にありません。")
+                           .arg(row_text(number))
+                           .arg(largest_voucher_no));
+            if (!partner.isNull() && !partner.isText())
+                refuse("entry_info", row(), QStringLiteral(" partner が文字列ではありません。"));
             throw BookFileRefusal(
                 QStringLiteral("entry_info テーブルに entry_id %1 の行が複数あります。").arg(entry_id.getInt64()));
-        if (!numbers.insert(number.getInt64()).second)
-            refuse("entry_info", row(),
-                   QStringLiteral(" voucher_no %1 は別の仕訳の伝票番号と重複しています。").arg(number.getInt64()));
+        }
+        entry_ids.push_back(entry_id.getInt64());
+        numbers.push_back(number.getInt64());
         if (partner.isNull())
             continue;
-        const QByteArray read(static_cast<const char*>(partner.getBlob()), partner.getBytes());
-        const std::optional<QString> stored = stored_partner(QString::fromUtf8(read));
-        if (!stored || stored->toUtf8() != read)
-            fixes.push_back({entry_id.getInt64(), stored});
+        const std::string read(static_cast<const char*>(partner.getBlob()), std::size_t(partner.getBytes()));
+        auto found = judged.find(read);
+        if (found == judged.end()) {
+            const QByteArray bytes = QByteArray::fromStdString(read);
+            const std::optional<QString> stored = stored_partner(QString::fromUtf8(bytes));
+            std::optional<std::optional<QString>> fix;
+            if (!stored || stored->toUtf8() != bytes)
+                fix = stored;
+            found = judged.emplace(read, fix).first;
+        }
+        if (found->second)
+            fixes.push_back({entry_id.getInt64(), *found->second});
     }
+    std::vector<qint64> sorted = numbers;
+    std::sort(sorted.begin(), sorted.end());
+    if (std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end())
+        refuse_repeated_number(numbers.size());
     return fixes;
 }
 
@@ -114,7 +150,9 @@ void import_entry_info_tables(SQLite::Database& file, SQLite::Database& app, qin
     if (has_table(file, "entry_info")) {
         const std::vector<PartnerFix> fixes = checked_entry_info(file);
         // Rows of entries that are not in the file find no entry and are left out.
-        SQLite::Statement copy(app, "INSERT INTO main.entry_info (entry_id, book_id, voucher_no, partner) "
+        // OR FAIL: a failing row ends the import's transaction, so SQLite need not keep
+        // what this statement changes to undo it alone.
+        SQLite::Statement copy(app, "INSERT OR FAIL INTO main.entry_info (entry_id, book_id, voucher_no, partner) "
                                     "SELECT e.app_id, ?, i.voucher_no, i.partner FROM bookfile.entry_info AS i "
                                     "JOIN temp.import_entries AS e ON e.file_id = i.entry_id ORDER BY e.app_id");
         copy.bind(1, static_cast<int64_t>(book_id));

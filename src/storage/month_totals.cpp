@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -247,10 +248,15 @@ void fill_month_totals(SQLite::Database& db)
 namespace {
 
 // The month as a key: its storage class, then its bytes.
-std::string month_key(const SQLite::Column& month)
+std::string month_key(sqlite3_value* month)
 {
-    std::string key(1, month.isBlob() ? 'b' : month.isText() ? 't' : 'n');
-    key.append(static_cast<const char*>(month.getBlob()), std::size_t(month.getBytes()));
+    const int type = sqlite3_value_type(month);
+    std::string key(1, type == SQLITE_BLOB ? 'b' : type == SQLITE_TEXT ? 't' : 'n');
+    if (type == SQLITE_BLOB || type == SQLITE_TEXT) {
+        // The pointer first, then the size, as SQLite asks.
+        const void* bytes = type == SQLITE_BLOB ? sqlite3_value_blob(month) : sqlite3_value_text(month);
+        key.append(static_cast<const char*>(bytes), std::size_t(sqlite3_value_bytes(month)));
+    }
     return key;
 }
 
@@ -265,19 +271,29 @@ void bind_month(SQLite::Statement& statement, int index, const std::string& key)
         statement.bind(index);
 }
 
-bool is_text(const SQLite::Column& value, const char* text)
+bool is_text(sqlite3_value* value, std::string_view text)
 {
-    return value.isText() && value.getString() == text;
+    if (sqlite3_value_type(value) != SQLITE_TEXT)
+        return false;
+    const auto* bytes = reinterpret_cast<const char*>(sqlite3_value_text(value));
+    return std::string_view(bytes, std::size_t(sqlite3_value_bytes(value))) == text;
 }
 
 } // namespace
 
-void MonthTotalsBuilder::add_line(qint64 account_id, const SQLite::Column& month, const SQLite::Column& type,
-                                  const SQLite::Column& amount)
+int MonthTotalsBuilder::month(sqlite3_value* month)
 {
-    std::string key(reinterpret_cast<const char*>(&account_id), sizeof account_id);
-    key += month_key(month);
-    Sums& row = m_lines[key];
+    const auto [found, added] = m_month_numbers.try_emplace(month_key(month), int(m_months.size()));
+    if (added) {
+        m_months.push_back(found->first);
+        m_entries.emplace_back();
+    }
+    return found->second;
+}
+
+void MonthTotalsBuilder::add_line(qint64 account_id, int month, sqlite3_value* type, sqlite3_value* amount)
+{
+    Sums& row = m_lines[LineKey{account_id, month}];
     ++row.lines;
     const bool debit = is_text(type, "debit");
     const bool credit = is_text(type, "credit");
@@ -285,11 +301,11 @@ void MonthTotalsBuilder::add_line(qint64 account_id, const SQLite::Column& month
         ++row.other_lines;
         return;
     }
-    if (!amount.isInteger()) {
+    if (sqlite3_value_type(amount) != SQLITE_INTEGER) {
         ++row.inexact_lines;
         return;
     }
-    const qint64 value = amount.getInt64();
+    const qint64 value = sqlite3_value_int64(amount);
     if (value == 0)
         return;
     std::optional<qint64>& sum = row.sums[std::size_t((credit ? 2 : 0) + (value < 0 ? 1 : 0))];
@@ -300,9 +316,9 @@ void MonthTotalsBuilder::add_line(qint64 account_id, const SQLite::Column& month
         sum.reset();
 }
 
-void MonthTotalsBuilder::add_entry(const SQLite::Column& month, bool listed)
+void MonthTotalsBuilder::add_entry(int month, bool listed)
 {
-    Entries& row = m_entries[month_key(month)];
+    Entries& row = m_entries[std::size_t(month)];
     ++row.entries;
     row.listed += listed ? 1 : 0;
 }
@@ -311,10 +327,8 @@ void MonthTotalsBuilder::write(SQLite::Database& db, qint64 book_id) const
 {
     SQLite::Statement lines(db, "INSERT INTO " + insert_columns + " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
     for (const auto& [key, row] : m_lines) {
-        qint64 account_id = 0;
-        std::memcpy(&account_id, key.data(), sizeof account_id);
-        lines.bind(1, static_cast<int64_t>(account_id));
-        bind_month(lines, 2, key.substr(sizeof account_id));
+        lines.bind(1, static_cast<int64_t>(key.account_id));
+        bind_month(lines, 2, m_months[std::size_t(key.month)]);
         lines.bind(3, static_cast<int64_t>(row.lines));
         lines.bind(4, static_cast<int64_t>(row.other_lines));
         lines.bind(5, static_cast<int64_t>(row.inexact_lines));
@@ -329,9 +343,12 @@ void MonthTotalsBuilder::write(SQLite::Database& db, qint64 book_id) const
     }
     SQLite::Statement entries(db, "INSERT INTO book_month_entries (book_id, month, entries, listed) "
                                   "VALUES (?, ?, ?, ?)");
-    for (const auto& [key, row] : m_entries) {
+    for (std::size_t month = 0; month < m_months.size(); ++month) {
+        const Entries& row = m_entries[month];
+        if (row.entries == 0)
+            continue;
         entries.bind(1, static_cast<int64_t>(book_id));
-        bind_month(entries, 2, key);
+        bind_month(entries, 2, m_months[month]);
         entries.bind(3, static_cast<int64_t>(row.entries));
         entries.bind(4, static_cast<int64_t>(row.listed));
         entries.exec();

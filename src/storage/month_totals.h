@@ -13,8 +13,8 @@
 // and of listed entries (those with a line whose account exists, as the journal list shows).
 // Triggers keep both exact in the same transaction as every change of lines or entries.
 
-#include <SQLiteCpp/Column.h>
 #include <SQLiteCpp/Database.h>
+#include <sqlite3.h>
 
 #include <QtGlobal>
 
@@ -22,6 +22,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 // Creates both tables and their triggers, each only if missing.
 void create_month_totals(SQLite::Database& db);
@@ -35,14 +36,15 @@ bool has_month_totals(SQLite::Database& db);
 
 // Adds up the rows of both tables for lines and entries handed over one by one, as the
 // triggers would keep them, and writes them for one book. For a writer that stores a
-// book's rows with the triggers off and reads every row anyway (the import of a book
-// file): one pass instead of a sorted query; the book's accounts and months must have no
-// rows yet. Months are given as SQLite gives substr(entry_date, 1, 7).
+// book's rows with the triggers off and sees every row anyway (the import of a book file,
+// from inside its copying statements): no query of its own; the book's accounts and
+// months must have no rows yet. A month is given as SQLite gives substr(entry_date, 1, 7)
+// and is numbered once (month()); lines and entries name it by that number.
 class MonthTotalsBuilder {
 public:
-    void add_line(qint64 account_id, const SQLite::Column& month, const SQLite::Column& type,
-                  const SQLite::Column& amount);
-    void add_entry(const SQLite::Column& month, bool listed);
+    int month(sqlite3_value* month);
+    void add_line(qint64 account_id, int month, sqlite3_value* type, sqlite3_value* amount);
+    void add_entry(int month, bool listed);
     void write(SQLite::Database& db, qint64 book_id) const;
 
 private:
@@ -57,8 +59,21 @@ private:
         qint64 entries = 0;
         qint64 listed = 0;
     };
-    // Keyed by the month's storage class and bytes (after the account id for lines): a
-    // month of text and one of bytes are different months, as in SQLite.
-    std::unordered_map<std::string, Sums> m_lines;
-    std::unordered_map<std::string, Entries> m_entries;
+    struct LineKey {
+        qint64 account_id;
+        int month;
+        bool operator==(const LineKey& other) const { return account_id == other.account_id && month == other.month; }
+    };
+    struct LineKeyHash {
+        std::size_t operator()(const LineKey& key) const
+        {
+            return std::hash<qint64>()(key.account_id * 1000003 + key.month);
+        }
+    };
+    // A month's key is its storage class and bytes: a month of text and one of bytes are
+    // different months, as in SQLite. Numbered in the order first met.
+    std::unordered_map<std::string, int> m_month_numbers;
+    std::vector<std::string> m_months;
+    std::vector<Entries> m_entries;
+    std::unordered_map<LineKey, Sums, LineKeyHash> m_lines;
 };

@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <algorithm>
 #include <optional>
 
 #ifdef Q_OS_UNIX
@@ -652,6 +653,21 @@ private slots:
             << info_table + "INSERT INTO entry_info VALUES (1, 1, 3, NULL), (2, 1, 3, NULL)"
             << failed + "entry_info テーブルの entry_id 2 の行の voucher_no 3 は別の仕訳の伝票番号と重複しています。"
             << true;
+        // The first row at fault in entry_id order is named, whichever the fault.
+        QTest::newRow("voucher number taken twice, out of order")
+            << info_table + "INSERT INTO entry_info VALUES (5, 1, 2, NULL), (1, 1, 7, NULL), (3, 1, 2, NULL)"
+            << failed + "entry_info テーブルの entry_id 5 の行の voucher_no 2 は別の仕訳の伝票番号と重複しています。"
+            << true;
+        QTest::newRow("voucher number taken twice before another fault")
+            << info_table
+                   + "INSERT INTO entry_info VALUES (1, 1, 5, NULL), (2, 1, 9, NULL), (3, 1, 5, NULL), "
+                     "(4, 1, 0, NULL), (4, 1, 6, NULL)"
+            << failed + "entry_info テーブルの entry_id 3 の行の voucher_no 5 は別の仕訳の伝票番号と重複しています。"
+            << true;
+        QTest::newRow("another fault before the number taken twice")
+            << info_table + "INSERT INTO entry_info VALUES (1, 1, 4, NULL), (2, 1, 4, 'A'), (2, 1, 8, NULL)"
+            << failed + "entry_info テーブルの entry_id 2 の行の voucher_no 4 は別の仕訳の伝票番号と重複しています。"
+            << true;
         QTest::newRow("entry numbered twice")
             << info_table + "INSERT INTO entry_info VALUES (1, 1, 1, NULL), (1, 1, 2, NULL)"
             << failed + "entry_info テーブルに entry_id 1 の行が複数あります。" << true;
@@ -1009,8 +1025,57 @@ private slots:
                  0);
     }
 
-    // Enough entries and lines that both copies store them in several groups, with
-    // partial groups at the end; progress runs from nothing to every entry.
+    // A book opened beside the others is copied with foreign keys off (a replaced one
+    // with them on, for its cascades); either way a row the open adds whose reference
+    // finds nothing fails the open as foreign keys would, and changes nothing. A dangling
+    // row that was there before is not the open's to judge. The rows here come from a
+    // trigger of the application database, standing in for a mistake of the copy.
+    void added_rows_keep_their_references_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<bool>("replace");
+        QTest::addColumn<bool>("opens");
+        const QString dangling =
+            QStringLiteral("CREATE TRIGGER dangling AFTER INSERT ON books BEGIN "
+                           "INSERT INTO year_locks (book_id, year, closed_at) VALUES (NEW.id + 1000, 2024, 'x'); END");
+        QTest::newRow("added beside") << dangling << false << false;
+        QTest::newRow("replacing") << dangling << true << false;
+        QTest::newRow("a dangling row from before")
+            << "INSERT INTO year_locks (book_id, year, closed_at) VALUES (77, 2023, 'x')" << false << true;
+    }
+
+    void added_rows_keep_their_references()
+    {
+        QFETCH(QString, sql);
+        QFETCH(bool, replace);
+        QFETCH(bool, opens);
+        TempBook db;
+        if (replace)
+            db.add_book_with_chart(file_book_name);
+        {
+            SQLite::Database connection = db.open();
+            connection.exec("PRAGMA foreign_keys = OFF");
+            connection.exec(sql.toStdString());
+        }
+        const QString target = db.file_in_dir(QStringLiteral("refs.accbook"));
+        make_loose_book_file(target,
+                             QStringLiteral("INSERT INTO journal_entries VALUES (2, 1, '2024-03-01', 'a', NULL);"
+                                            "INSERT INTO journal_details VALUES (3, 2, 1, 'debit', 9)"));
+        const QStringList before = database_snapshot(db);
+        const auto imported = import_book_file(db.path, target, [](const QString&) { return true; });
+        if (opens) {
+            QVERIFY2(imported, qPrintable(imported.error()));
+            QCOMPARE(imported->outcome, BookFileImport::Outcome::Imported);
+            QCOMPARE(db.count(QStringLiteral("SELECT COUNT(*) FROM journal_details WHERE amount = 9")), 1);
+        } else {
+            QVERIFY(!imported);
+            QCOMPARE(imported.error(), QStringLiteral("FOREIGN KEY constraint failed"));
+            QCOMPARE(database_snapshot(db), before);
+        }
+    }
+
+    // Enough entries that the progress moves while the lines go in; it runs from nothing
+    // to every entry.
     void larger_book_round_trip_reports_progress()
     {
         TempBook db;
@@ -1055,6 +1120,9 @@ private slots:
             QCOMPARE(reports.last(), qMakePair(qint64(600), qint64(600)));
             for (int i = 1; i < reports.size(); ++i)
                 QVERIFY(reports.at(i).first >= reports.at(i - 1).first);
+            if (!saving)
+                QVERIFY(std::any_of(reports.begin(), reports.end(),
+                                    [](const auto& report) { return report.first > 0 && report.first < 600; }));
         }
         const QStringList original = book_content(db.path, 1);
         QCOMPARE(original.size(), 45 + 1500);
