@@ -7,6 +7,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -247,17 +248,20 @@ void fill_month_totals(SQLite::Database& db)
 
 namespace {
 
-// The month as a key: its storage class, then its bytes.
-std::string month_key(sqlite3_value* month)
+// The month's storage class as the first character of its key.
+char month_kind(int type)
 {
-    const int type = sqlite3_value_type(month);
-    std::string key(1, type == SQLITE_BLOB ? 'b' : type == SQLITE_TEXT ? 't' : 'n');
-    if (type == SQLITE_BLOB || type == SQLITE_TEXT) {
-        // The pointer first, then the size, as SQLite asks.
-        const void* bytes = type == SQLITE_BLOB ? sqlite3_value_blob(month) : sqlite3_value_text(month);
-        key.append(static_cast<const char*>(bytes), std::size_t(sqlite3_value_bytes(month)));
-    }
-    return key;
+    return type == SQLITE_BLOB ? 'b' : type == SQLITE_TEXT ? 't' : 'n';
+}
+
+// The month's bytes (none for NULL).
+std::string_view month_bytes(sqlite3_value* month, int type)
+{
+    if (type != SQLITE_BLOB && type != SQLITE_TEXT)
+        return {};
+    // The pointer first, then the size, as SQLite asks.
+    const void* bytes = type == SQLITE_BLOB ? sqlite3_value_blob(month) : sqlite3_value_text(month);
+    return {static_cast<const char*>(bytes), std::size_t(sqlite3_value_bytes(month))};
 }
 
 void bind_month(SQLite::Statement& statement, int index, const std::string& key)
@@ -283,12 +287,24 @@ bool is_text(sqlite3_value* value, std::string_view text)
 
 int MonthTotalsBuilder::month(sqlite3_value* month)
 {
-    const auto [found, added] = m_month_numbers.try_emplace(month_key(month), int(m_months.size()));
+    const int type = sqlite3_value_type(month);
+    const char kind = month_kind(type);
+    const std::string_view bytes = month_bytes(month, type);
+    // Entries mostly come month after month: the last month found, without a key built.
+    if (m_last_month >= 0) {
+        const std::string& last = m_months[std::size_t(m_last_month)];
+        if (last[0] == kind && std::string_view(last).substr(1) == bytes)
+            return m_last_month;
+    }
+    std::string key(1, kind);
+    key.append(bytes);
+    const auto [found, added] = m_month_numbers.try_emplace(std::move(key), int(m_months.size()));
     if (added) {
         m_months.push_back(found->first);
         m_entries.emplace_back();
     }
-    return found->second;
+    m_last_month = found->second;
+    return m_last_month;
 }
 
 void MonthTotalsBuilder::add_line(qint64 account_id, int month, sqlite3_value* type, sqlite3_value* amount)

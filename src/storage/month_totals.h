@@ -74,6 +74,7 @@ private:
     // different months, as in SQLite. Numbered in the order first met.
     std::unordered_map<std::string, int> m_month_numbers;
     std::vector<std::string> m_months;
+    int m_last_month = -1;
     std::vector<Entries> m_entries;
     std::unordered_map<LineKey, Sums, LineKeyHash> m_lines;
 };
