@@ -140,7 +140,7 @@ void require_journal_columns(SQLite::Database& file)
 // order, that the application database could not hold: an entry without a date, or a
 // line on one of the file's accounts without a type or with an amount that is not an
 // integer. Lines on no account of the file are left out of the copy and so not checked.
-// Reads the file's entries and lines as read_entries took them into its temporary tables.
+// Reads the file's entries and lines as take_entries and take_lines took them in.
 void require_storable_entries(SQLite::Database& app)
 {
     SQLite::Statement dateless(app, "SELECT app_id, file_id FROM temp.import_entries WHERE entry_date IS NULL "
@@ -169,11 +169,10 @@ qint64 next_id(SQLite::Database& app, const char* table)
     return query.getColumn(0).getInt64();
 }
 
-// Takes the file's entries and lines, attached as "bookfile", into temporary tables in the
-// order they go into the book: entries in id order, each given the id it will have
-// (import_entries.app_id, from `first_entry` on), and the lines whose account
-// `temp.import_account_map` maps in entry and line id order (import_lines.seq).
-void read_entries(SQLite::Database& app, qint64 first_entry)
+// Takes the file's entries, attached as "bookfile", into a temporary table in the order
+// they go into the book, id order, each given the id it will have (import_entries.app_id,
+// from `first_entry` on).
+void take_entries(SQLite::Database& app, qint64 first_entry)
 {
     // INTEGER affinity on both sides of the line join, as in the file's own tables, so
     // the index on file_id serves it.
@@ -190,15 +189,31 @@ void read_entries(SQLite::Database& app, qint64 first_entry)
     remove_below.bind(1, static_cast<int64_t>(first_entry - 1));
     remove_below.exec();
     app.exec("CREATE INDEX temp.import_entries_file_id ON import_entries (file_id)");
+}
+
+// The lines the book takes from the file: those on an account of the file (an integer
+// account_id that `temp.import_account_map` maps), of an entry take_entries took, with the
+// ids they will have in the book.
+const char* const taken_lines =
+    "FROM bookfile.journal_details AS d JOIN temp.import_entries AS e ON e.file_id = d.entry_id "
+    "JOIN temp.import_account_map AS a ON a.file_id = d.account_id "
+    "WHERE typeof(d.account_id) = 'integer'";
+
+// Takes the lines into a temporary table in entry and line id order (import_lines.seq).
+void take_lines(SQLite::Database& app)
+{
     // A line on no account of the file (its account_id not an integer, or no account of
     // the file's) is left out. line_id keeps the file's value as it is, for messages.
     app.exec("CREATE TEMP TABLE import_lines (seq INTEGER PRIMARY KEY, entry_id INTEGER NOT NULL, line_id, "
              "account_id INTEGER NOT NULL, type, amount)");
-    app.exec("INSERT INTO temp.import_lines (entry_id, line_id, account_id, type, amount) "
-             "SELECT e.app_id, d.id, a.app_id, d.type, d.amount FROM bookfile.journal_details AS d "
-             "JOIN temp.import_entries AS e ON e.file_id = d.entry_id "
-             "JOIN temp.import_account_map AS a ON a.file_id = d.account_id "
-             "WHERE typeof(d.account_id) = 'integer' ORDER BY e.app_id ASC, d.id ASC");
+    app.exec(std::string("INSERT INTO temp.import_lines (entry_id, line_id, account_id, type, amount) "
+                         "SELECT e.app_id, d.id, a.app_id, d.type, d.amount ")
+             + taken_lines + " ORDER BY e.app_id ASC, d.id ASC");
+}
+
+bool has_dateless_entry(SQLite::Database& app)
+{
+    return app.execAndGet("SELECT EXISTS (SELECT 1 FROM temp.import_entries WHERE entry_date IS NULL)").getInt() != 0;
 }
 
 // What the copying statements hand over row by row through the functions
@@ -211,6 +226,11 @@ struct CopyTally {
     std::vector<bool> listed;
     ProgressTicker* ticker = nullptr;
     qint64 reported = 0;
+    // The copy in the file's order: the last line's entry and id, and whether a line came
+    // out of order or could not be stored.
+    qint64 last_entry = -1;
+    qint64 last_line = 0;
+    bool unordered = false;
 };
 
 // Entries between two moves of the progress bar while the lines go in.
@@ -231,19 +251,52 @@ void tally_entry(sqlite3_context* context, int, sqlite3_value** values)
 
 // teverin_import_line(entry_id, account_id, type, amount): adds the line to the totals and
 // moves the progress bar by the entries done; true.
+void add_line(CopyTally& tally, qint64 entry, sqlite3_value** values)
+{
+    const int month = tally.months.at(std::size_t(entry));
+    tally.listed[std::size_t(entry)] = true;
+    tally.totals.add_line(sqlite3_value_int64(values[1]), month, values[2], values[3]);
+    if (entry - tally.reported >= progress_entries) {
+        tally.ticker->advance(entry - tally.reported);
+        tally.reported = entry;
+    }
+}
+
 void tally_line(sqlite3_context* context, int, sqlite3_value** values)
 {
     auto* tally = static_cast<CopyTally*>(sqlite3_user_data(context));
     try {
-        const qint64 entry = sqlite3_value_int64(values[0]) - tally->first_entry;
-        const int month = tally->months.at(std::size_t(entry));
-        tally->listed[std::size_t(entry)] = true;
-        tally->totals.add_line(sqlite3_value_int64(values[1]), month, values[2], values[3]);
-        if (entry - tally->reported >= progress_entries) {
-            tally->ticker->advance(entry - tally->reported);
-            tally->reported = entry;
-        }
+        add_line(*tally, sqlite3_value_int64(values[0]) - tally->first_entry, values);
         sqlite3_result_int(context, 1);
+    } catch (const std::exception& error) {
+        sqlite3_result_error(context, error.what(), -1);
+    }
+}
+
+// teverin_import_file_line(entry_id, account_id, type, amount, file line id), for lines
+// read in the file's order: adds the line as tally_line does and gives back its entry id,
+// or fails, noting CopyTally::unordered, at a line that does not follow the one before in
+// entry and line id order or that the book could not hold (which the copy in order then
+// names, as the first of the file's).
+void tally_file_line(sqlite3_context* context, int, sqlite3_value** values)
+{
+    auto* tally = static_cast<CopyTally*>(sqlite3_user_data(context));
+    try {
+        const qint64 entry = sqlite3_value_int64(values[0]) - tally->first_entry;
+        const bool storable =
+            sqlite3_value_type(values[2]) != SQLITE_NULL && sqlite3_value_type(values[3]) == SQLITE_INTEGER;
+        const bool integer_id = sqlite3_value_type(values[4]) == SQLITE_INTEGER;
+        const qint64 line = integer_id ? sqlite3_value_int64(values[4]) : 0;
+        if (!storable || !integer_id || entry < tally->last_entry
+            || (entry == tally->last_entry && line <= tally->last_line)) {
+            tally->unordered = true;
+            sqlite3_result_error(context, "lines out of order", -1);
+            return;
+        }
+        tally->last_entry = entry;
+        tally->last_line = line;
+        add_line(*tally, entry, values);
+        sqlite3_result_int64(context, sqlite3_value_int64(values[0]));
     } catch (const std::exception& error) {
         sqlite3_result_error(context, error.what(), -1);
     }
@@ -276,9 +329,37 @@ private:
     int m_arguments;
 };
 
-// Copies the entries and lines read_entries took in into the book `book_id`: the entries
-// in one statement, then the lines in one, each row handed on the way to CopyTally, which
-// adds up the book's monthly totals (written once at the end) and moves the progress bar.
+// Copies the lines straight from the file in the order SQLite reads them, which for a file
+// this program wrote is entry and line id order: no temporary copy, no sort. Returns false,
+// having taken back the lines it copied, when a line does not follow in that order or
+// could not be stored.
+bool copy_lines_in_file_order(SQLite::Database& app, CopyTally& tally)
+{
+    try {
+        app.exec(std::string("INSERT OR FAIL INTO main.journal_details (entry_id, account_id, type, amount) "
+                             "SELECT teverin_import_file_line(e.app_id, a.app_id, d.type, d.amount, d.id), "
+                             "a.app_id, d.type, d.amount ")
+                 + taken_lines);
+        return true;
+    } catch (const SQLite::Exception&) {
+        if (!tally.unordered)
+            throw;
+    }
+    // SQLite undoes a statement that fails this way; whatever it kept would go here.
+    SQLite::Statement undo(app, "DELETE FROM main.journal_details WHERE entry_id >= ?");
+    undo.bind(1, static_cast<int64_t>(tally.first_entry));
+    undo.exec();
+    tally.totals.clear_lines();
+    tally.listed.assign(tally.listed.size(), false);
+    return false;
+}
+
+// Copies the entries take_entries took in, and their lines, into the book `book_id`: the
+// entries in one statement, then the lines in one, each row handed on the way to
+// CopyTally, which adds up the book's monthly totals (written once at the end) and moves
+// the progress bar. The lines come straight from the file when they are in order, and
+// otherwise through take_lines, which sorts them; a book with an entry without a date is
+// refused before anything is copied.
 //
 // The journal tables' triggers are off on this connection meanwhile (the copy would
 // otherwise update the monthly totals line by line).
@@ -292,7 +373,15 @@ void copy_entries(SQLite::Database& app, qint64 book_id, qint64 first_entry, Pro
     tally.ticker = &ticker;
     const TallyFunction entry_function(app, "teverin_import_entry", 2, tally, tally_entry);
     const TallyFunction line_function(app, "teverin_import_line", 4, tally, tally_line);
+    const TallyFunction file_line_function(app, "teverin_import_file_line", 5, tally, tally_file_line);
 
+    bool lines_taken = false;
+    if (has_dateless_entry(app)) {
+        // Refuses that entry, or a line before it.
+        take_lines(app);
+        lines_taken = true;
+        require_storable_entries(app);
+    }
     // OR FAIL: a failing row ends the whole import's transaction anyway, so SQLite need not
     // keep what the statement changes to undo that statement alone.
     SQLite::Statement entries(app, "INSERT OR FAIL INTO main.journal_entries (id, book_id, entry_date, description) "
@@ -300,9 +389,14 @@ void copy_entries(SQLite::Database& app, qint64 book_id, qint64 first_entry, Pro
                                    "WHERE teverin_import_entry(app_id, substr(entry_date, 1, 7)) ORDER BY app_id");
     entries.bind(1, static_cast<int64_t>(book_id));
     entries.exec();
-    app.exec("INSERT OR FAIL INTO main.journal_details (entry_id, account_id, type, amount) "
-             "SELECT entry_id, account_id, type, amount FROM temp.import_lines "
-             "WHERE teverin_import_line(entry_id, account_id, type, amount) ORDER BY seq");
+    if (lines_taken || !copy_lines_in_file_order(app, tally)) {
+        if (!lines_taken)
+            take_lines(app);
+        require_storable_entries(app);
+        app.exec("INSERT OR FAIL INTO main.journal_details (entry_id, account_id, type, amount) "
+                 "SELECT entry_id, account_id, type, amount FROM temp.import_lines "
+                 "WHERE teverin_import_line(entry_id, account_id, type, amount) ORDER BY seq");
+    }
     for (std::size_t entry = 0; entry < tally.months.size(); ++entry)
         tally.totals.add_entry(tally.months[entry], tally.listed[entry]);
     tally.totals.write(app, book_id);
@@ -326,7 +420,7 @@ struct ReferringTable {
 
 // The tables whose references check_references checks for the rows an import adds: every
 // ordinary table with references but the journal's and the voucher numbers (their rows
-// take the book's id and ids from the import's maps of the rows just written, read_entries
+// take the book's id and ids from the import's maps of the rows just written, take_entries
 // and import_entry_info_tables) and the monthly totals (written from those maps).
 std::vector<ReferringTable> referring_tables(SQLite::Database& app)
 {
@@ -456,8 +550,7 @@ Result<BookFileImport> import_book_file(const QString& db_path, const QString& f
             }
         }
         const qint64 first_entry = next_id(app, "journal_entries");
-        read_entries(app, first_entry);
-        require_storable_entries(app);
+        take_entries(app, first_entry);
         set_triggers(app, false);
         copy_entries(app, book_id, first_entry, ticker);
         set_triggers(app, true);

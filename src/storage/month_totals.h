@@ -45,6 +45,8 @@ public:
     int month(sqlite3_value* month);
     void add_line(qint64 account_id, int month, sqlite3_value* type, sqlite3_value* amount);
     void add_entry(int month, bool listed);
+    // Forgets the lines added so far (the entries stay).
+    void clear_lines() { m_lines.clear(); }
     void write(SQLite::Database& db, qint64 book_id) const;
 
 private:

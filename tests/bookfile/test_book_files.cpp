@@ -545,6 +545,13 @@ private slots:
             << "UPDATE journal_details SET id = id + 10 WHERE id = 1"
             << "ファイル帳簿"
             << QStringList({base.at(0), base.at(1), base.at(3), "entry|1|2024-01-05|販売|101|debit|500"});
+        // The program's own files store lines in entry order; these are copied in order.
+        QTest::newRow("lines stored out of entry order")
+            << "INSERT INTO journal_entries VALUES (2, 1, '2024-02-01', '後', NULL);"
+               "UPDATE journal_details SET id = id + 10;"
+               "INSERT INTO journal_details VALUES (1, 2, 1, 'debit', 80), (20, 2, 2, 'credit', 80)"
+            << "ファイル帳簿"
+            << base + QStringList({"entry|2|2024-02-01|後|101|debit|80", "entry|2|2024-02-01|後|401|credit|80"});
     }
 
     void open_reads_what_it_can()
@@ -616,6 +623,17 @@ private slots:
         QTest::newRow("absent amount") << "UPDATE journal_details SET amount = NULL WHERE id = 2"
                                        << failed + "journal_details テーブルの id 2 の行に amount がありません。"
                                        << true;
+        // The first line at fault in entry and line id order is named, wherever stored.
+        QTest::newRow("absent type before a line stored earlier without an amount")
+            << "INSERT INTO journal_entries VALUES (2, 1, '2024-02-01', NULL, NULL);"
+               "UPDATE journal_details SET id = id + 10;"
+               "UPDATE journal_details SET type = NULL WHERE id = 12;"
+               "INSERT INTO journal_details VALUES (1, 2, 1, 'debit', NULL)"
+            << failed + "journal_details テーブルの id 12 の行に type がありません。" << true;
+        QTest::newRow("absent type before an entry without a date")
+            << "INSERT INTO journal_entries VALUES (2, 1, NULL, NULL, NULL);"
+               "UPDATE journal_details SET type = NULL WHERE id = 2"
+            << failed + "journal_details テーブルの id 2 の行に type がありません。" << true;
         QTest::newRow("repeated code") << "INSERT INTO accounts VALUES (3, 2, 101, '現金2', '資産', NULL)"
                                        << failed + "UNIQUE constraint failed: accounts.book_id, accounts.code" << true;
         QTest::newRow("repeated name") << "INSERT INTO accounts VALUES (3, 2, 102, '現金', '資産', NULL)"
