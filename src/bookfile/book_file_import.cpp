@@ -473,6 +473,73 @@ void check_references(SQLite::Database& app, const std::vector<ReferringTable>& 
     }
 }
 
+// The file being opened and the application database, attached to each other.
+struct ImportSource {
+    SQLite::Database& file;
+    SQLite::Database& app;
+    const SQLite::Column& file_book_id;
+    int file_version;
+};
+
+// Stores the file's book as a new book named `name` in one transaction, replacing the
+// book `existing` if given; commits. With `references_on`, foreign keys are on and a
+// replaced book goes through its cascades; otherwise they are off, and a replaced book
+// must be the only one: false, having changed nothing, if it no longer is.
+bool copy_book(const ImportSource& source, const QString& name, const std::optional<qint64>& existing,
+               bool references_on, ProgressTicker& ticker)
+{
+    SQLite::Database& file = source.file;
+    SQLite::Database& app = source.app;
+    // Outside the transaction, where it takes effect.
+    app.exec(references_on ? "PRAGMA foreign_keys = ON;" : "PRAGMA foreign_keys = OFF;");
+    SQLite::Transaction transaction(app);
+    if (existing) {
+        if (references_on)
+            delete_book_rows(app, *existing);
+        else if (!empty_only_book(app, *existing))
+            return false;
+    }
+    // After an emptied book, so its tables' new rows are all checked.
+    const std::vector<ReferringTable> referring = references_on ? std::vector<ReferringTable>{} : referring_tables(app);
+    SQLite::Statement add_book(app, "INSERT INTO books (name) VALUES (?)");
+    // Stored as the text the window shows and looks the book up by.
+    add_book.bind(1, utf8(name));
+    add_book.exec();
+    const qint64 book_id = app.getLastInsertRowid();
+
+    std::unordered_map<qint64, qint64> account_id_map;
+    copy_accounts(file, app, book_id, account_id_map);
+    require_distinct_entry_ids(file);
+    require_journal_columns(file);
+    app.exec("CREATE TEMP TABLE import_account_map (file_id INTEGER PRIMARY KEY, app_id INTEGER NOT NULL)");
+    {
+        SQLite::Statement map(app, "INSERT INTO temp.import_account_map (file_id, app_id) VALUES (?, ?)");
+        for (const auto& [file_id, app_id] : account_id_map) {
+            map.bind(1, static_cast<int64_t>(file_id));
+            map.bind(2, static_cast<int64_t>(app_id));
+            map.exec();
+            map.reset();
+        }
+    }
+    const qint64 first_entry = next_id(app, "journal_entries");
+    take_entries(app, first_entry);
+    set_triggers(app, false);
+    copy_entries(app, book_id, first_entry, ticker);
+    set_triggers(app, true);
+
+    const SQLite::Column& file_book_id = source.file_book_id;
+    import_statement_tables(file, app, book_id, file_book_id, account_id_map);
+    import_template_tables(file, app, book_id, file_book_id, account_id_map);
+    import_entry_history(file, app, book_id, file_book_id);
+    import_asset_tables(file, app, book_id, file_book_id, account_id_map);
+    import_entry_info_tables(file, app, book_id, file_book_id);
+    upgrade_imported_book({file, app, book_id}, source.file_version);
+    if (!references_on)
+        check_references(app, referring);
+    transaction.commit();
+    return true;
+}
+
 } // namespace
 
 Result<BookFileImport> import_book_file(const QString& db_path, const QString& file_path,
@@ -511,59 +578,25 @@ Result<BookFileImport> import_book_file(const QString& db_path, const QString& f
         // Asked before anything is written, so no transaction is open meanwhile.
         if (existing && !(confirm_replace && confirm_replace(name)))
             return Result<BookFileImport>::ok({BookFileImport::Outcome::Declined, name});
-        // A replaced book goes through its cascading references, so those stay on. A book
-        // added beside the others needs none: every row written names the book, an account
-        // or an entry written before it, through the import's maps, and the tables other
-        // than the journal's are checked before the commit (check_references). Checked row
-        // by row, the references would make SQLite keep a copy of every index page each
-        // insert changes, in case that insert alone had to be undone.
-        app.exec(existing ? "PRAGMA foreign_keys = ON;" : "PRAGMA foreign_keys = OFF;");
-
         // The entries and lines are copied from the file by SQL, read-only and unchanged.
         attach_book_file(app, file_path, "bookfile");
 
+        const SQLite::Column file_book_id = first_book.getColumn(0);
+        const ImportSource source{file, app, file_book_id, file_version};
+        // A replaced book that is not the only one goes through its cascading references,
+        // so those stay on. Otherwise none are needed: a replaced only book is emptied table
+        // by table, and every row written names the book, an account or an entry written
+        // before it, through the import's maps; the other tables' new rows are checked
+        // before the commit (check_references). Checked row by row, the references would
+        // make SQLite keep a copy of every index page each insert changes, in case that
+        // insert alone had to be undone. Should another book appear meanwhile, the copy is
+        // made again with them on.
+        bool references_on = existing && !is_only_book(app, *existing);
         // The clock of the progress bar starts before a replaced book is deleted, so a
         // long deletion counts towards showing the bar.
         ProgressTicker ticker(progress, count_entries(file));
-        SQLite::Transaction transaction(app);
-        const std::vector<ReferringTable> referring = existing ? std::vector<ReferringTable>{} : referring_tables(app);
-        if (existing)
-            delete_book_rows(app, *existing);
-        SQLite::Statement add_book(app, "INSERT INTO books (name) VALUES (?)");
-        // Stored as the text the window shows and looks the book up by.
-        add_book.bind(1, utf8(name));
-        add_book.exec();
-        const qint64 book_id = app.getLastInsertRowid();
-
-        std::unordered_map<qint64, qint64> account_id_map;
-        copy_accounts(file, app, book_id, account_id_map);
-        require_distinct_entry_ids(file);
-        require_journal_columns(file);
-        app.exec("CREATE TEMP TABLE import_account_map (file_id INTEGER PRIMARY KEY, app_id INTEGER NOT NULL)");
-        {
-            SQLite::Statement map(app, "INSERT INTO temp.import_account_map (file_id, app_id) VALUES (?, ?)");
-            for (const auto& [file_id, app_id] : account_id_map) {
-                map.bind(1, static_cast<int64_t>(file_id));
-                map.bind(2, static_cast<int64_t>(app_id));
-                map.exec();
-                map.reset();
-            }
-        }
-        const qint64 first_entry = next_id(app, "journal_entries");
-        take_entries(app, first_entry);
-        set_triggers(app, false);
-        copy_entries(app, book_id, first_entry, ticker);
-        set_triggers(app, true);
-
-        import_statement_tables(file, app, book_id, first_book.getColumn(0), account_id_map);
-        import_template_tables(file, app, book_id, first_book.getColumn(0), account_id_map);
-        import_entry_history(file, app, book_id, first_book.getColumn(0));
-        import_asset_tables(file, app, book_id, first_book.getColumn(0), account_id_map);
-        import_entry_info_tables(file, app, book_id, first_book.getColumn(0));
-        upgrade_imported_book({file, app, book_id}, file_version);
-        if (!existing)
-            check_references(app, referring);
-        transaction.commit();
+        while (!copy_book(source, name, existing, references_on, ticker))
+            references_on = true;
 
         // Fresh statistics keep the ledger and journal queries on their fast plans after
         // a large import; the book is stored whatever happens here.

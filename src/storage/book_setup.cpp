@@ -109,10 +109,8 @@ private:
 
 } // namespace
 
-bool delete_only_book(SQLite::Database& db, qint64 book_id)
+bool empty_only_book(SQLite::Database& db, qint64 book_id)
 {
-    db.exec("PRAGMA foreign_keys = OFF");
-    SQLite::Transaction transaction(db);
     SQLite::Statement others(db, "SELECT EXISTS (SELECT 1 FROM books WHERE id <> ?1), "
                                  "EXISTS (SELECT 1 FROM books WHERE id = ?1)");
     others.bind(1, static_cast<int64_t>(book_id));
@@ -129,11 +127,29 @@ bool delete_only_book(SQLite::Database& db, qint64 book_id)
     SQLite::Statement remove(db, "DELETE FROM books WHERE id = ?");
     remove.bind(1, static_cast<int64_t>(book_id));
     remove.exec();
-    SQLite::Statement dangling(db, "PRAGMA foreign_key_check");
+    SQLite::Statement dangling(db, "PRAGMA main.foreign_key_check");
     if (dangling.executeStep())
         throw std::runtime_error("a reference to a deleted book's row was left");
+    return true;
+}
+
+bool delete_only_book(SQLite::Database& db, qint64 book_id)
+{
+    db.exec("PRAGMA foreign_keys = OFF");
+    SQLite::Transaction transaction(db);
+    if (!empty_only_book(db, book_id))
+        return false;
     transaction.commit();
     return true;
+}
+
+bool is_only_book(SQLite::Database& db, qint64 book_id)
+{
+    SQLite::Statement query(db, "SELECT NOT EXISTS (SELECT 1 FROM books WHERE id <> ?1) "
+                                "AND EXISTS (SELECT 1 FROM books WHERE id = ?1)");
+    query.bind(1, static_cast<int64_t>(book_id));
+    query.executeStep();
+    return query.getColumn(0).getInt() != 0;
 }
 
 bool book_gone(SQLite::Database& db, const BookId& book_id)

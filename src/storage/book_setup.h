@@ -33,6 +33,14 @@ void delete_book_rows(SQLite::Database& db, qint64 book_id);
 // dangling, before the commit.
 bool delete_only_book(SQLite::Database& db, qint64 book_id);
 
+// What delete_only_book does inside the caller's transaction, on a connection whose
+// foreign keys are already off: commits nothing; false, having changed nothing, when
+// another book exists or the book does not.
+bool empty_only_book(SQLite::Database& db, qint64 book_id);
+
+// Whether `book_id` exists and no other book does.
+bool is_only_book(SQLite::Database& db, qint64 book_id);
+
 // Whether the book `book_id` no longer exists: another copy of the program may have deleted
 // it, or replaced it by opening a book file, while a screen of it stood open. Writes ask
 // this inside their transaction. An absent id is left to the write itself (false).

@@ -1092,6 +1092,64 @@ private slots:
         }
     }
 
+    // Replacing the only book empties its tables whole and copies with foreign keys off:
+    // afterwards nothing of the old book is left and nothing dangles; a refused file leaves
+    // it as it was; and should another book appear before the copy starts, the old book
+    // goes through its cascades instead and the other book stays.
+    void replacing_the_only_book_data()
+    {
+        QTest::addColumn<QString>("extra");
+        QTest::addColumn<bool>("another_appears");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("opens") << "" << false << true;
+        QTest::newRow("refused file") << "UPDATE journal_details SET type = NULL WHERE id = 2" << false << false;
+        QTest::newRow("another book appears") << "" << true << true;
+    }
+
+    void replacing_the_only_book()
+    {
+        QFETCH(QString, extra);
+        QFETCH(bool, another_appears);
+        QFETCH(bool, opens);
+        TempBook db;
+        db.exec(QStringLiteral("UPDATE books SET name = ? WHERE id = 1"), {file_book_name});
+        db.add_entry(1, QStringLiteral("2023-05-01"), QStringLiteral("古い仕訳"),
+                     {{"debit", 101, 3}, {"credit", 401, 3}});
+        const QString target = db.file_in_dir(QStringLiteral("only.accbook"));
+        make_loose_book_file(target, extra);
+        const QStringList before = database_snapshot(db);
+        bool appeared = false;
+        const BookFileProgress progress = [&](qint64, qint64) {
+            if (another_appears && !appeared) {
+                appeared = true;
+                db.add_book_with_chart(QStringLiteral("その他"));
+            }
+        };
+        const auto imported = import_book_file(
+            db.path, target, [](const QString&) { return true; }, progress);
+        if (!opens) {
+            QVERIFY(!imported);
+            QCOMPARE(database_snapshot(db), before);
+            return;
+        }
+        QVERIFY2(imported, qPrintable(imported.error()));
+        QCOMPARE(imported->outcome, BookFileImport::Outcome::Imported);
+        const qint64 book =
+            db.value(QStringLiteral("SELECT id FROM books WHERE name = ?"), {file_book_name}).toLongLong();
+        QVERIFY(book != 1);
+        const QList<QStringList> books = another_appears
+                                             ? QList<QStringList>{{QStringLiteral("その他")}, {file_book_name}}
+                                             : QList<QStringList>{{file_book_name}};
+        QCOMPARE(db.rows(QStringLiteral("SELECT name FROM books ORDER BY id")), books);
+        QCOMPARE(book_content(db.path, book),
+                 QStringList({"account|101|現金|資産|流動資産", "account|401|売上|収益|<NULL>",
+                              "entry|1|2024-01-05|販売|101|debit|500", "entry|1|2024-01-05|販売|401|credit|500"}));
+        QCOMPARE(db.count(QStringLiteral("SELECT COUNT(*) FROM journal_entries WHERE book_id = 1")), 0);
+        QCOMPARE(db.count(QStringLiteral("SELECT COUNT(*) FROM entry_templates WHERE book_id = 1")), 0);
+        QCOMPARE(db.count(QStringLiteral("SELECT COUNT(*) FROM accounts WHERE book_id = 1")), 0);
+        QCOMPARE(db.rows(QStringLiteral("PRAGMA foreign_key_check")), QList<QStringList>{});
+    }
+
     // Enough entries that the progress moves while the lines go in; it runs from nothing
     // to every entry.
     void larger_book_round_trip_reports_progress()
