@@ -403,14 +403,6 @@ void copy_entries(SQLite::Database& app, qint64 book_id, qint64 first_entry, Pro
     ticker.finish();
 }
 
-std::string sql_name(const std::string& name)
-{
-    std::string text = "\"";
-    for (const char c : name)
-        text += c == '"' ? std::string("\"\"") : std::string(1, c);
-    return text + "\"";
-}
-
 // A table of the application database with references to other tables, and the largest
 // rowid it held before the import: the rows the import adds come after it.
 struct ReferringTable {
@@ -433,7 +425,8 @@ std::vector<ReferringTable> referring_tables(SQLite::Database& app)
     while (referring.executeStep())
         tables.push_back({referring.getColumn(0).getString(), 0});
     for (ReferringTable& table : tables)
-        table.last_row = app.execAndGet("SELECT coalesce(max(rowid), 0) FROM main." + sql_name(table.name)).getInt64();
+        table.last_row =
+            app.execAndGet("SELECT coalesce(max(rowid), 0) FROM main." + quoted_identifier(table.name)).getInt64();
     return tables;
 }
 
@@ -453,8 +446,8 @@ void check_references(SQLite::Database& app, const std::vector<ReferringTable>& 
             reference.first = references.getColumn(2).getString();
             // Without a parent column the reference names the parent's key, its rowid here.
             const std::string to =
-                references.getColumn(3).isNull() ? "rowid" : sql_name(references.getColumn(3).getString());
-            reference.second.emplace_back(sql_name(references.getColumn(1).getString()), to);
+                references.getColumn(3).isNull() ? "rowid" : quoted_identifier(references.getColumn(3).getString());
+            reference.second.emplace_back(quoted_identifier(references.getColumn(1).getString()), to);
         }
         for (const auto& [id, reference] : by_id) {
             std::string present;
@@ -463,9 +456,10 @@ void check_references(SQLite::Database& app, const std::vector<ReferringTable>& 
                 present += " AND c." + from + " IS NOT NULL";
                 matched += (matched.empty() ? "p." : " AND p.") + to + " = c." + from;
             }
-            SQLite::Statement dangling(app, "SELECT 1 FROM main." + sql_name(table.name) + " AS c WHERE c.rowid > ?"
-                                                + present + " AND NOT EXISTS (SELECT 1 FROM main."
-                                                + sql_name(reference.first) + " AS p WHERE " + matched + ") LIMIT 1");
+            SQLite::Statement dangling(
+                app, "SELECT 1 FROM main." + quoted_identifier(table.name) + " AS c WHERE c.rowid > ?" + present
+                         + " AND NOT EXISTS (SELECT 1 FROM main." + quoted_identifier(reference.first) + " AS p WHERE "
+                         + matched + ") LIMIT 1");
             dangling.bind(1, static_cast<int64_t>(table.last_row));
             if (dangling.executeStep())
                 throw std::runtime_error("FOREIGN KEY constraint failed");

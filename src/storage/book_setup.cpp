@@ -81,14 +81,6 @@ std::vector<std::string> tables_hanging_from_books(SQLite::Database& db)
     return tables;
 }
 
-std::string quoted_name(const std::string& name)
-{
-    std::string quoted = "\"";
-    for (const char c : name)
-        quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
-    return quoted + "\"";
-}
-
 // Turns the connection's triggers back on when the deletion ends, whichever way.
 class TriggersOff {
 public:
@@ -122,7 +114,7 @@ bool empty_only_book(SQLite::Database& db, qint64 book_id)
         // go whole with the rest.
         const TriggersOff triggers_off(db);
         for (const std::string& table : tables_hanging_from_books(db))
-            db.exec("DELETE FROM " + quoted_name(table));
+            db.exec("DELETE FROM " + quoted_identifier(table));
     }
     SQLite::Statement remove(db, "DELETE FROM books WHERE id = ?");
     remove.bind(1, static_cast<int64_t>(book_id));

@@ -16,3 +16,11 @@ void set_triggers(SQLite::Database& db, bool on)
     if (status != SQLITE_OK)
         throw SQLite::Exception(db.getHandle(), status);
 }
+
+std::string quoted_identifier(const std::string& name)
+{
+    std::string quoted = "\"";
+    for (const char c : name)
+        quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return quoted + "\"";
+}

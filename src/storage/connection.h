@@ -18,6 +18,10 @@ SQLite::Database open_database(const QString& path);
 // Turns the triggers of every table on or off for this connection.
 void set_triggers(SQLite::Database& db, bool on);
 
+// A table or column name as SQL text, in double quotes: for names read from the schema,
+// which no statement can take as a bound parameter.
+std::string quoted_identifier(const std::string& name);
+
 inline std::string utf8(const QString& text)
 {
     return text.toStdString();
