@@ -4,9 +4,6 @@
 #include "storage/app_paths.h"
 
 #include <QApplication>
-#include <QLibraryInfo>
-#include <QLocale>
-#include <QTranslator>
 
 #include <cstdio>
 #include <cstring>
@@ -45,13 +42,7 @@ int main(int argc, char* argv[])
         return 0;
     QApplication app(argc, argv);
     QApplication::setApplicationName(APP_NAME);
-    QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));
-
-    // Qt's own texts (file dialogs, standard buttons) in Japanese where the translation exists.
-    QTranslator qt_translator;
-    if (qt_translator.load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
-                           QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QApplication::installTranslator(&qt_translator);
+    theme::use_japanese(app);
 
     // Before start-up, so its boxes and the migration's progress bar have the program's look.
     theme::apply(app);

@@ -62,6 +62,7 @@ void show(QWidget* window)
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    theme::use_japanese(app);
     theme::apply(app);
     const QStringList args = app.arguments();
     output_dir = args.size() > 1 ? args.at(1) : QStringLiteral(".");

@@ -37,6 +37,10 @@ inline constexpr int base_font_pixel_size = 13;
 inline constexpr int corner_radius = 6;
 inline constexpr int button_height = 28;
 
+// Japanese for the application: the default locale, and Qt's own texts (file dialogs,
+// standard buttons) in Japanese where the translation is installed.
+void use_japanese(QApplication& app);
+
 // Installs the style, palette, font and style sheet on the application, and the keys
 // every button answers to (see install_button_keys).
 void apply(QApplication& app);
