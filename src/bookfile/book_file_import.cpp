@@ -225,7 +225,8 @@ struct CopyTally {
     std::vector<int> months; // by entry, from first_entry on
     std::vector<bool> listed;
     ProgressTicker* ticker = nullptr;
-    qint64 reported = 0;
+    // The entry after which the progress bar moves next.
+    qint64 next_report = 0;
     // The copy in the file's order: the last line's entry and id, and whether a line came
     // out of order or could not be stored.
     qint64 last_entry = -1;
@@ -233,8 +234,21 @@ struct CopyTally {
     bool unordered = false;
 };
 
-// Entries between two moves of the progress bar while the lines go in.
+// Entries between two moves of the progress bar.
 constexpr qint64 progress_entries = 512;
+
+// Moves the progress bar, measured in the book's entries, to where the copy stands after
+// `done` of them in the phase that takes the fifths `from` to `to` of the work: the
+// entries take the first fifth, the lines the next three, the rest of the book the last.
+void report_progress(CopyTally& tally, qint64 done, int from, int to)
+{
+    if (done < tally.next_report)
+        return;
+    tally.next_report = done + progress_entries;
+    const qint64 total = qint64(tally.months.size());
+    if (total > 0)
+        tally.ticker->advance_to(total * from / 5 + done * (to - from) / 5);
+}
 
 // teverin_import_entry(app_id, month): notes the entry's month; true.
 void tally_entry(sqlite3_context* context, int, sqlite3_value** values)
@@ -243,6 +257,7 @@ void tally_entry(sqlite3_context* context, int, sqlite3_value** values)
     try {
         const qint64 entry = sqlite3_value_int64(values[0]) - tally->first_entry;
         tally->months.at(std::size_t(entry)) = tally->totals.month(values[1]);
+        report_progress(*tally, entry + 1, 0, 1);
         sqlite3_result_int(context, 1);
     } catch (const std::exception& error) {
         sqlite3_result_error(context, error.what(), -1);
@@ -256,10 +271,7 @@ void add_line(CopyTally& tally, qint64 entry, sqlite3_value** values)
     const int month = tally.months.at(std::size_t(entry));
     tally.listed[std::size_t(entry)] = true;
     tally.totals.add_line(sqlite3_value_int64(values[1]), month, values[2], values[3]);
-    if (entry - tally.reported >= progress_entries) {
-        tally.ticker->advance(entry - tally.reported);
-        tally.reported = entry;
-    }
+    report_progress(tally, entry + 1, 1, 4);
 }
 
 void tally_line(sqlite3_context* context, int, sqlite3_value** values)
@@ -351,6 +363,7 @@ bool copy_lines_in_file_order(SQLite::Database& app, CopyTally& tally)
     undo.exec();
     tally.totals.clear_lines();
     tally.listed.assign(tally.listed.size(), false);
+    tally.next_report = 0;
     return false;
 }
 
@@ -389,6 +402,7 @@ void copy_entries(SQLite::Database& app, qint64 book_id, qint64 first_entry, Pro
                                    "WHERE teverin_import_entry(app_id, substr(entry_date, 1, 7)) ORDER BY app_id");
     entries.bind(1, static_cast<int64_t>(book_id));
     entries.exec();
+    tally.next_report = 0;
     if (lines_taken || !copy_lines_in_file_order(app, tally)) {
         if (!lines_taken)
             take_lines(app);
@@ -400,7 +414,6 @@ void copy_entries(SQLite::Database& app, qint64 book_id, qint64 first_entry, Pro
     for (std::size_t entry = 0; entry < tally.months.size(); ++entry)
         tally.totals.add_entry(tally.months[entry], tally.listed[entry]);
     tally.totals.write(app, book_id);
-    ticker.finish();
 }
 
 // A table of the application database with references to other tables, and the largest
@@ -530,6 +543,7 @@ bool copy_book(const ImportSource& source, const QString& name, const std::optio
     upgrade_imported_book({file, app, book_id}, source.file_version);
     if (!references_on)
         check_references(app, referring);
+    ticker.finish();
     transaction.commit();
     return true;
 }

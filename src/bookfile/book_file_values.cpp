@@ -65,6 +65,12 @@ void ProgressTicker::advance(qint64 count)
         m_progress(m_done, m_total);
 }
 
+void ProgressTicker::advance_to(qint64 done)
+{
+    if (done > m_done)
+        advance(done - m_done);
+}
+
 void ProgressTicker::finish()
 {
     if (m_progress)

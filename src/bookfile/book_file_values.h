@@ -37,6 +37,8 @@ public:
     void step();
     // Counts `count` entries done at once and reports them.
     void advance(qint64 count);
+    // Reports `done` entries' worth of work when that is more than reported so far.
+    void advance_to(qint64 done);
     void finish();
 
 private:
