@@ -264,8 +264,8 @@ void tally_entry(sqlite3_context* context, int, sqlite3_value** values)
     }
 }
 
-// teverin_import_line(entry_id, account_id, type, amount): adds the line to the totals and
-// moves the progress bar by the entries done; true.
+// Adds a line of the entry `entry` (counted from the first) to the totals, given the
+// function arguments (entry, account, type, amount), and moves the progress bar.
 void add_line(CopyTally& tally, qint64 entry, sqlite3_value** values)
 {
     const int month = tally.months.at(std::size_t(entry));
@@ -274,6 +274,8 @@ void add_line(CopyTally& tally, qint64 entry, sqlite3_value** values)
     report_progress(tally, entry + 1, 1, 4);
 }
 
+// teverin_import_line(entry_id, account_id, type, amount): adds the line to the totals and
+// moves the progress bar by the entries done; true.
 void tally_line(sqlite3_context* context, int, sqlite3_value** values)
 {
     auto* tally = static_cast<CopyTally*>(sqlite3_user_data(context));
@@ -348,7 +350,7 @@ private:
 bool copy_lines_in_file_order(SQLite::Database& app, CopyTally& tally)
 {
     try {
-        app.exec(std::string("INSERT OR FAIL INTO main.journal_details (entry_id, account_id, type, amount) "
+        app.exec(std::string("INSERT INTO main.journal_details (entry_id, account_id, type, amount) "
                              "SELECT teverin_import_file_line(e.app_id, a.app_id, d.type, d.amount, d.id), "
                              "a.app_id, d.type, d.amount ")
                  + taken_lines);
@@ -395,9 +397,7 @@ void copy_entries(SQLite::Database& app, qint64 book_id, qint64 first_entry, Pro
         lines_taken = true;
         require_storable_entries(app);
     }
-    // OR FAIL: a failing row ends the whole import's transaction anyway, so SQLite need not
-    // keep what the statement changes to undo that statement alone.
-    SQLite::Statement entries(app, "INSERT OR FAIL INTO main.journal_entries (id, book_id, entry_date, description) "
+    SQLite::Statement entries(app, "INSERT INTO main.journal_entries (id, book_id, entry_date, description) "
                                    "SELECT app_id, ?, entry_date, description FROM temp.import_entries "
                                    "WHERE teverin_import_entry(app_id, substr(entry_date, 1, 7)) ORDER BY app_id");
     entries.bind(1, static_cast<int64_t>(book_id));
@@ -407,7 +407,7 @@ void copy_entries(SQLite::Database& app, qint64 book_id, qint64 first_entry, Pro
         if (!lines_taken)
             take_lines(app);
         require_storable_entries(app);
-        app.exec("INSERT OR FAIL INTO main.journal_details (entry_id, account_id, type, amount) "
+        app.exec("INSERT INTO main.journal_details (entry_id, account_id, type, amount) "
                  "SELECT entry_id, account_id, type, amount FROM temp.import_lines "
                  "WHERE teverin_import_line(entry_id, account_id, type, amount) ORDER BY seq");
     }
@@ -595,10 +595,9 @@ Result<BookFileImport> import_book_file(const QString& db_path, const QString& f
         // so those stay on. Otherwise none are needed: a replaced only book is emptied table
         // by table, and every row written names the book, an account or an entry written
         // before it, through the import's maps; the other tables' new rows are checked
-        // before the commit (check_references). Checked row by row, the references would
-        // make SQLite keep a copy of every index page each insert changes, in case that
-        // insert alone had to be undone. Should another book appear meanwhile, the copy is
-        // made again with them on.
+        // before the commit (check_references). Checked row by row, where every line looks
+        // its entry and account up again, they cost about a tenth of a large copy. Should
+        // another book appear meanwhile, the copy is made again with them on.
         bool references_on = existing && !is_only_book(app, *existing);
         // The clock of the progress bar starts before a replaced book is deleted, so a
         // long deletion counts towards showing the bar.

@@ -150,9 +150,7 @@ void import_entry_info_tables(SQLite::Database& file, SQLite::Database& app, qin
     if (has_table(file, "entry_info")) {
         const std::vector<PartnerFix> fixes = checked_entry_info(file);
         // Rows of entries that are not in the file find no entry and are left out.
-        // OR FAIL: a failing row ends the import's transaction, so SQLite need not keep
-        // what this statement changes to undo it alone.
-        SQLite::Statement copy(app, "INSERT OR FAIL INTO main.entry_info (entry_id, book_id, voucher_no, partner) "
+        SQLite::Statement copy(app, "INSERT INTO main.entry_info (entry_id, book_id, voucher_no, partner) "
                                     "SELECT e.app_id, ?, i.voucher_no, i.partner FROM bookfile.entry_info AS i "
                                     "JOIN temp.import_entries AS e ON e.file_id = i.entry_id ORDER BY e.app_id");
         copy.bind(1, static_cast<int64_t>(book_id));
