@@ -103,11 +103,7 @@ private:
 
 bool empty_only_book(SQLite::Database& db, qint64 book_id)
 {
-    SQLite::Statement others(db, "SELECT EXISTS (SELECT 1 FROM books WHERE id <> ?1), "
-                                 "EXISTS (SELECT 1 FROM books WHERE id = ?1)");
-    others.bind(1, static_cast<int64_t>(book_id));
-    others.executeStep();
-    if (others.getColumn(0).getInt() != 0 || others.getColumn(1).getInt() == 0)
+    if (!is_only_book(db, book_id))
         return false;
     {
         // The triggers of these tables keep the monthly totals line by line, and the totals

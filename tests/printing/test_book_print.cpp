@@ -141,6 +141,19 @@ QString day_of_2026(int index)
     return QDate(2026, 1, 1).addDays(index % 365).toString(Qt::ISODate);
 }
 
+// The one sale several tests print: 2026-05-01 出荷, 現金 10 against 農産物売上 10.
+void add_sale(const TempBook& book)
+{
+    book.add_entry(1, QStringLiteral("2026-05-01"), QStringLiteral("出荷"), {{"debit", 101, 10}, {"credit", 401, 10}});
+}
+
+// The print dialog set to the whole of 2026.
+void choose_2026(BookPrintDialog& dialog)
+{
+    dialog.start_field->set_text(QStringLiteral("2026-01-01"));
+    dialog.end_field->set_text(QStringLiteral("2026-12-31"));
+}
+
 } // namespace
 
 class TestBookPrint : public QObject {
@@ -527,8 +540,7 @@ private slots:
         QFETCH(QString, end);
         QFETCH(QString, message);
         TempBook book;
-        book.add_entry(1, QStringLiteral("2026-05-01"), QStringLiteral("出荷"),
-                       {{"debit", 101, 10}, {"credit", 401, 10}});
+        add_sale(book);
         FakeDialogs fake;
         BookPrintDialog dialog(nullptr, book.path, 1, BOOK, PrintedBook::Journal);
         dialog.start_field->set_text(start);
@@ -662,12 +674,10 @@ private slots:
     void printer_gets_the_recorded_pages_without_reading()
     {
         TempBook book;
-        book.add_entry(1, QStringLiteral("2026-05-01"), QStringLiteral("出荷"),
-                       {{"debit", 101, 10}, {"credit", 401, 10}});
+        add_sale(book);
         FakeDialogs fake;
         BookPrintDialog dialog(nullptr, book.path, 1, BOOK, PrintedBook::Journal);
-        dialog.start_field->set_text(QStringLiteral("2026-01-01"));
-        dialog.end_field->set_text(QStringLiteral("2026-12-31"));
+        choose_2026(dialog);
         QPrinter printer(QPrinter::HighResolution);
         const std::optional<RecordedBook> recorded = dialog.record_chosen_book(printer.resolution());
         QVERIFY(recorded);
@@ -692,8 +702,7 @@ private slots:
             book.add_entry(1, day_of_2026(i), QStringLiteral("大"), {{"debit", 511, huge}, {"credit", 401, huge}});
         FakeDialogs fake;
         BookPrintDialog dialog(nullptr, book.path, 1, BOOK, PrintedBook::Journal);
-        dialog.start_field->set_text(QStringLiteral("2026-01-01"));
-        dialog.end_field->set_text(QStringLiteral("2026-12-31"));
+        choose_2026(dialog);
         dialog.print_button->click();
         QCOMPARE(fake.summary(),
                  QStringList{QStringLiteral(
@@ -706,12 +715,10 @@ private slots:
     void preview_shows_the_pages()
     {
         TempBook book;
-        book.add_entry(1, QStringLiteral("2026-05-01"), QStringLiteral("出荷"),
-                       {{"debit", 101, 10}, {"credit", 401, 10}});
+        add_sale(book);
         FakeDialogs fake;
         BookPrintDialog dialog(nullptr, book.path, 1, BOOK, PrintedBook::Ledger);
-        dialog.start_field->set_text(QStringLiteral("2026-01-01"));
-        dialog.end_field->set_text(QStringLiteral("2026-12-31"));
+        choose_2026(dialog);
         std::optional<RecordedBook> recorded = dialog.record_chosen_book(1200);
         QVERIFY(recorded);
         BookPreviewDialog preview(nullptr, std::move(*recorded), PrintedBook::Ledger, BOOK);
@@ -754,8 +761,7 @@ private slots:
     void preview_names_the_last_page_at_the_end()
     {
         TempBook book;
-        book.add_entry(1, QStringLiteral("2026-05-01"), QStringLiteral("出荷"),
-                       {{"debit", 101, 10}, {"credit", 401, 10}});
+        add_sale(book);
         book.add_entry(1, QStringLiteral("2026-05-02"), QStringLiteral("種"), {{"debit", 511, 5}, {"credit", 101, 5}});
         Result<RecordedBook> recorded = record_book(request_for(book, PrintedBook::Ledger), 1200);
         QVERIFY(recorded);
@@ -795,8 +801,7 @@ private slots:
         QFETCH(int, to);
         QFETCH(QStringList, accounts);
         TempBook book;
-        book.add_entry(1, QStringLiteral("2026-05-01"), QStringLiteral("出荷"),
-                       {{"debit", 101, 10}, {"credit", 401, 10}});
+        add_sale(book);
         book.add_entry(1, QStringLiteral("2026-05-02"), QStringLiteral("種"), {{"debit", 511, 5}, {"credit", 101, 5}});
         Result<RecordedBook> recorded = record_book(request_for(book, PrintedBook::Ledger), 1200);
         QVERIFY(recorded);
@@ -824,12 +829,10 @@ private slots:
     void preview_prints_on_a_printer()
     {
         TempBook book;
-        book.add_entry(1, QStringLiteral("2026-05-01"), QStringLiteral("出荷"),
-                       {{"debit", 101, 10}, {"credit", 401, 10}});
+        add_sale(book);
         FakeDialogs fake;
         BookPrintDialog dialog(nullptr, book.path, 1, BOOK, PrintedBook::Ledger);
-        dialog.start_field->set_text(QStringLiteral("2026-01-01"));
-        dialog.end_field->set_text(QStringLiteral("2026-12-31"));
+        choose_2026(dialog);
         QPrinter printer(QPrinter::HighResolution);
         const QString pdf = book.file_in_dir(QStringLiteral("printed.pdf"));
         printer.setOutputFormat(QPrinter::PdfFormat);
