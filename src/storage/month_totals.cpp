@@ -2,7 +2,6 @@
 
 #include <SQLiteCpp/Statement.h>
 
-#include <cstring>
 #include <iterator>
 
 #include <string>
