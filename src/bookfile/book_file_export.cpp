@@ -2,6 +2,7 @@
 
 #include "assets/asset_book_file.h"
 #include "bookfile/book_file_values.h"
+#include "common/book_queries.h"
 #include "common/whole_file.h"
 #include "journal/entry_history_book_file.h"
 #include "journal/entry_info_book_file.h"
@@ -91,14 +92,161 @@ std::unordered_map<qint64, qint64> id_map(SQLite::Database& file, const char* ta
     return ids;
 }
 
-// How many entries go into the file per statement, with their lines; the progress bar
-// moves after each group.
-constexpr qint64 entries_per_group = 4096;
+// The book's entries in the order the copy writes them, which numbers them 1, 2, ... in
+// the file: their ids in the application database, increasing.
+class EntryNumbers {
+public:
+    // Numbers the entry `id`, which must come after every entry numbered so far.
+    qint64 add(qint64 id)
+    {
+        if (!m_ids.empty() && id <= m_ids.back())
+            throw std::logic_error("entries numbered out of id order");
+        m_ids.push_back(id);
+        return qint64(m_ids.size());
+    }
+
+    // The number of the entry `id`, or 0 when it is not one of the book's. Asked mostly
+    // entry after entry, so the entry asked last, and the one after it, are looked at first.
+    qint64 find(qint64 id)
+    {
+        for (std::size_t at : {m_last, m_last + 1}) {
+            if (at < m_ids.size() && m_ids[at] == id) {
+                m_last = at;
+                return qint64(at) + 1;
+            }
+        }
+        const auto found = std::lower_bound(m_ids.begin(), m_ids.end(), id);
+        if (found == m_ids.end() || *found != id)
+            return 0;
+        m_last = std::size_t(found - m_ids.begin());
+        return qint64(m_last) + 1;
+    }
+
+    qint64 first() const { return m_ids.empty() ? 0 : m_ids.front(); }
+    qint64 last() const { return m_ids.empty() ? -1 : m_ids.back(); }
+
+private:
+    std::vector<qint64> m_ids;
+    std::size_t m_last = 0;
+};
+
+// What the copying statements hand over row by row through the functions below.
+struct ExportTally {
+    EntryNumbers numbers;
+    ProgressTicker* ticker = nullptr;
+    qint64 total = 0;
+    // The number of the entry of the line copied last; whether a line came before it in
+    // a copy that needs entry order.
+    qint64 last_line_entry = 0;
+    bool unordered = false;
+};
+
+// Entries between two moves of the progress bar.
+constexpr qint64 progress_entries = 512;
+
+// Moves the progress bar to `done` of the entries, in the phase that takes the tenths
+// `from` to `to` of the work: the entries take the first three, the lines the next six.
+void report_progress(ExportTally& tally, qint64 done, int from, int to)
+{
+    if (done % progress_entries == 0 && tally.total > 0)
+        tally.ticker->advance_to(tally.total * from / 10 + done * (to - from) / 10);
+}
+
+// teverin_export_entry(id): numbers the entry; its number.
+void number_entry(sqlite3_context* context, int, sqlite3_value** values)
+{
+    auto* tally = static_cast<ExportTally*>(sqlite3_user_data(context));
+    try {
+        const qint64 number = tally->numbers.add(sqlite3_value_int64(values[0]));
+        report_progress(*tally, number, 0, 3);
+        sqlite3_result_int64(context, number);
+    } catch (const std::exception& error) {
+        sqlite3_result_error(context, error.what(), -1);
+    }
+}
+
+// teverin_export_number(id): the entry's number in the file, or NULL when it is not one
+// of the book's entries.
+void entry_number(sqlite3_context* context, int, sqlite3_value** values)
+{
+    auto* tally = static_cast<ExportTally*>(sqlite3_user_data(context));
+    const qint64 number =
+        sqlite3_value_type(values[0]) == SQLITE_INTEGER ? tally->numbers.find(sqlite3_value_int64(values[0])) : 0;
+    if (number > 0)
+        sqlite3_result_int64(context, number);
+    else
+        sqlite3_result_null(context);
+}
+
+// teverin_export_line(entry id): the number of the line's entry, one of the book's; fails,
+// noting ExportTally::unordered, when it comes before the entry of the line before.
+void line_entry(sqlite3_context* context, int, sqlite3_value** values)
+{
+    auto* tally = static_cast<ExportTally*>(sqlite3_user_data(context));
+    const qint64 number = tally->numbers.find(sqlite3_value_int64(values[0]));
+    if (number == 0) {
+        sqlite3_result_error(context, "a line of an entry of another book", -1);
+        return;
+    }
+    if (number < tally->last_line_entry) {
+        tally->unordered = true;
+        sqlite3_result_error(context, "lines out of entry order", -1);
+        return;
+    }
+    if (number > tally->last_line_entry)
+        report_progress(*tally, number, 3, 9);
+    tally->last_line_entry = number;
+    sqlite3_result_int64(context, number);
+}
+
+// Copies the book's lines in the order the application database stores them, which is
+// entry and line id order for a book whose entries were never changed after they were
+// written: no index is read, each line once. Returns false, having taken back what it
+// copied, at the first line that does not follow in that order. A line on an account
+// outside the book is left out.
+bool copy_lines_in_stored_order(SQLite::Database& file, ExportTally& tally)
+{
+    // CROSS JOIN keeps the lines the outer loop, read in id order from the table itself
+    // (the unary plus keeps the entry index out).
+    SQLite::Statement lines(file, "INSERT INTO main.journal_details (entry_id, account_id, type, amount) "
+                                  "SELECT teverin_export_line(d.entry_id), a.file_id, d.type, d.amount "
+                                  "FROM app.journal_details AS d CROSS JOIN temp.export_accounts AS a "
+                                  "ON a.app_id = d.account_id WHERE +d.entry_id BETWEEN ? AND ? "
+                                  "AND teverin_export_number(d.entry_id) IS NOT NULL ORDER BY d.id");
+    lines.bind(1, static_cast<int64_t>(tally.numbers.first()));
+    lines.bind(2, static_cast<int64_t>(tally.numbers.last()));
+    try {
+        lines.exec();
+        return true;
+    } catch (const SQLite::Exception&) {
+        if (!tally.unordered)
+            throw;
+    }
+    // SQLite undoes a statement that fails this way; whatever it kept would go here.
+    file.exec("DELETE FROM main.journal_details");
+    tally.last_line_entry = 0;
+    return false;
+}
+
+// Copies the book's lines entry after entry, each entry's through the entry index, so
+// they come in entry and line id order whatever order they are stored in.
+void copy_lines_by_entry(SQLite::Database& file, const BookId& book_id)
+{
+    // CROSS JOIN keeps the entries the outer loop, walked in id order.
+    SQLite::Statement lines(file, "INSERT INTO main.journal_details (entry_id, account_id, type, amount) "
+                                  "SELECT teverin_export_line(e.id), a.file_id, d.type, d.amount "
+                                  "FROM app.journal_entries AS e CROSS JOIN app.journal_details AS d "
+                                  "ON d.entry_id = e.id JOIN temp.export_accounts AS a ON a.app_id = d.account_id "
+                                  "WHERE +e.book_id = ? ORDER BY e.id, d.id");
+    bind_book(lines, 1, book_id);
+    lines.exec();
+}
 
 // Copies the book from the application database, attached to `file` as "app", by SQL:
-// accounts and entries are numbered 1, 2, ... in id order in temporary map tables (the
-// rowids SQLite gives rows inserted one after another into an empty table), so the file
-// lists them as the book did, and lines follow in entry and line id order.
+// accounts are numbered 1, 2, ... in id order in a temporary map table (the rowids SQLite
+// gives rows inserted one after another into an empty table), entries likewise as they are
+// written (EntryNumbers), so the file lists them as the book did, and lines follow in entry
+// and line id order.
 void write_book(SQLite::Database& file, SQLite::Database& app, const BookId& book_id, const QString& book_name,
                 const BookFileProgress& progress)
 {
@@ -118,38 +266,29 @@ void write_book(SQLite::Database& file, SQLite::Database& app, const BookId& boo
               "SELECT m.file_id, 1, a.code, a.name, a.category, a.subcategory FROM temp.export_accounts AS m "
               "JOIN app.accounts AS a ON a.id = m.app_id ORDER BY m.file_id");
 
+    SQLite::Statement count(file, "SELECT count(*) FROM app.journal_entries WHERE book_id = ?");
+    count.bind(1, static_cast<int64_t>(source_book));
+    count.executeStep();
+    ExportTally tally;
+    tally.total = count.getColumn(0).getInt64();
+    ProgressTicker ticker(progress, tally.total);
+    tally.ticker = &ticker;
+    const ConnectionFunction number_function(file, "teverin_export_entry", 1, &tally, number_entry);
+    const ConnectionFunction find_function(file, "teverin_export_number", 1, &tally, entry_number);
+    const ConnectionFunction line_function(file, "teverin_export_line", 1, &tally, line_entry);
+
     // The unary plus keeps SQLite from reading the entries through the book index, which
     // would then sort them; walking entries in id order needs no sort.
-    file.exec("CREATE TEMP TABLE export_entries (file_id INTEGER PRIMARY KEY, app_id INTEGER NOT NULL UNIQUE)");
-    exec_for(
-        file,
-        "INSERT INTO temp.export_entries (app_id) SELECT id FROM app.journal_entries WHERE +book_id = ? ORDER BY id",
-        source_book);
-    const qint64 entry_count = file.execAndGet("SELECT count(*) FROM temp.export_entries").getInt64();
-
-    ProgressTicker ticker(progress, entry_count);
-    SQLite::Statement entries(file, "INSERT INTO main.journal_entries (id, book_id, entry_date, description) "
-                                    "SELECT m.file_id, 1, e.entry_date, e.description FROM temp.export_entries AS m "
-                                    "JOIN app.journal_entries AS e ON e.id = m.app_id "
-                                    "WHERE m.file_id BETWEEN ? AND ? ORDER BY m.file_id");
-    // A line on an account outside the book is left out. CROSS JOIN keeps the entries the
-    // outer loop: their lines then come from the entry index already in entry and line id
-    // order, where the other way round would scan every line of every book and sort.
-    SQLite::Statement lines(file, "INSERT INTO main.journal_details (entry_id, account_id, type, amount) "
-                                  "SELECT m.file_id, a.file_id, d.type, d.amount FROM temp.export_entries AS m "
-                                  "CROSS JOIN app.journal_details AS d ON d.entry_id = m.app_id "
-                                  "JOIN temp.export_accounts AS a ON a.app_id = d.account_id "
-                                  "WHERE m.file_id BETWEEN ? AND ? ORDER BY m.file_id, d.id");
-    for (qint64 first = 1; first <= entry_count; first += entries_per_group) {
-        const qint64 last = std::min(entry_count, first + entries_per_group - 1);
-        for (SQLite::Statement* statement : {&entries, &lines}) {
-            statement->bind(1, static_cast<int64_t>(first));
-            statement->bind(2, static_cast<int64_t>(last));
-            statement->exec();
-            statement->reset();
-        }
-        ticker.advance(last - first + 1);
-    }
+    // Every entry is created at the time of the save: the column's default, worked out once
+    // instead of for each row.
+    SQLite::Statement entries(file, "INSERT INTO main.journal_entries (id, book_id, entry_date, description, "
+                                    "created_at) SELECT teverin_export_entry(e.id), 1, e.entry_date, e.description, ? "
+                                    "FROM app.journal_entries AS e WHERE +e.book_id = ? ORDER BY e.id");
+    entries.bind(1, file.execAndGet("SELECT DATETIME('now', 'localtime')").getString());
+    entries.bind(2, static_cast<int64_t>(source_book));
+    entries.exec();
+    if (!copy_lines_in_stored_order(file, tally))
+        copy_lines_by_entry(file, book_id);
 
     // app id -> file id, for the tables that name accounts.
     const std::unordered_map<qint64, qint64> account_id_map =
@@ -174,6 +313,10 @@ void write_book_file(const QString& path, const QString& db_path, const BookId& 
     // commit: a smaller cache would write them out and read them back meanwhile.
     file.exec("PRAGMA temp_store = MEMORY;");
     file.exec("PRAGMA main.cache_size = -262144;");
+    // A file written once in bulk and read once in bulk: larger pages than the usual 4 KiB
+    // mean fewer pages to fill, split and write (about a tenth of a large save). Any
+    // SQLite reads the file the same whatever its page size.
+    file.exec("PRAGMA main.page_size = 16384;");
     {
         SQLite::Transaction transaction(file);
         create_book_file_schema(file);

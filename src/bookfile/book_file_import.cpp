@@ -188,7 +188,41 @@ void take_entries(SQLite::Database& app, qint64 first_entry)
     SQLite::Statement remove_below(app, "DELETE FROM temp.import_entries WHERE app_id = ?");
     remove_below.bind(1, static_cast<int64_t>(first_entry - 1));
     remove_below.exec();
-    app.exec("CREATE INDEX temp.import_entries_file_id ON import_entries (file_id)");
+}
+
+// Lets the lines find their entry in temp.import_entries by the file's id.
+void index_taken_entries(SQLite::Database& app)
+{
+    app.exec("CREATE INDEX IF NOT EXISTS temp.import_entries_file_id ON import_entries (file_id)");
+}
+
+// The ids of the entries take_entries took. When they are the integers lowest, ...,
+// highest without a gap (as in every file this program writes), an entry's id in the book
+// is its id in the file plus `offset`, and the lines need no lookup to find it.
+struct TakenIds {
+    bool consecutive = false;
+    qint64 lowest = 0;
+    qint64 highest = 0;
+    qint64 offset = 0;
+};
+
+TakenIds taken_ids(SQLite::Database& app, qint64 first_entry)
+{
+    SQLite::Statement query(app, "SELECT count(*), min(file_id), max(file_id), "
+                                 "count(*) FILTER (WHERE typeof(file_id) <> 'integer') FROM temp.import_entries");
+    query.executeStep();
+    TakenIds ids;
+    const qint64 count = query.getColumn(0).getInt64();
+    if (count == 0 || query.getColumn(3).getInt64() != 0)
+        return ids;
+    ids.lowest = query.getColumn(1).getInt64();
+    ids.highest = query.getColumn(2).getInt64();
+    qint64 span = 0;
+    // The ids are distinct (require_distinct_entry_ids): they leave no gap exactly when
+    // the highest is count - 1 above the lowest.
+    ids.consecutive = !__builtin_sub_overflow(ids.highest, ids.lowest, &span) && span == count - 1
+                      && !__builtin_sub_overflow(first_entry, ids.lowest, &ids.offset);
+    return ids;
 }
 
 // The lines the book takes from the file: those on an account of the file (an integer
@@ -202,6 +236,7 @@ const char* const taken_lines =
 // Takes the lines into a temporary table in entry and line id order (import_lines.seq).
 void take_lines(SQLite::Database& app)
 {
+    index_taken_entries(app);
     // A line on no account of the file (its account_id not an integer, or no account of
     // the file's) is left out. line_id keeps the file's value as it is, for messages.
     app.exec("CREATE TEMP TABLE import_lines (seq INTEGER PRIMARY KEY, entry_id INTEGER NOT NULL, line_id, "
@@ -290,18 +325,20 @@ void tally_line(sqlite3_context* context, int, sqlite3_value** values)
 // teverin_import_file_line(entry_id, account_id, type, amount, file line id), for lines
 // read in the file's order: adds the line as tally_line does and gives back its entry id,
 // or fails, noting CopyTally::unordered, at a line that does not follow the one before in
-// entry and line id order or that the book could not hold (which the copy in order then
-// names, as the first of the file's).
+// entry and line id order, that the book could not hold (which the copy in order then
+// names, as the first of the file's) or whose entry id is NULL.
 void tally_file_line(sqlite3_context* context, int, sqlite3_value** values)
 {
     auto* tally = static_cast<CopyTally*>(sqlite3_user_data(context));
     try {
+        // No entry id: one of the file's that is not an integer.
+        const bool entry_id = sqlite3_value_type(values[0]) == SQLITE_INTEGER;
         const qint64 entry = sqlite3_value_int64(values[0]) - tally->first_entry;
         const bool storable =
             sqlite3_value_type(values[2]) != SQLITE_NULL && sqlite3_value_type(values[3]) == SQLITE_INTEGER;
         const bool integer_id = sqlite3_value_type(values[4]) == SQLITE_INTEGER;
         const qint64 line = integer_id ? sqlite3_value_int64(values[4]) : 0;
-        if (!storable || !integer_id || entry < tally->last_entry
+        if (!entry_id || !storable || !integer_id || entry < tally->last_entry
             || (entry == tally->last_entry && line <= tally->last_line)) {
             tally->unordered = true;
             sqlite3_result_error(context, "lines out of order", -1);
@@ -316,44 +353,36 @@ void tally_file_line(sqlite3_context* context, int, sqlite3_value** values)
     }
 }
 
-// Registers a function of `tally` on the connection for as long as it lives.
-class TallyFunction {
-public:
-    TallyFunction(SQLite::Database& db, const char* name, int arguments, CopyTally& tally,
-                  void (*function)(sqlite3_context*, int, sqlite3_value**))
-        : m_db(db), m_name(name), m_arguments(arguments)
-    {
-        // Direct only: no view, trigger or attached schema can call it.
-        const int result = sqlite3_create_function_v2(db.getHandle(), name, arguments, SQLITE_UTF8 | SQLITE_DIRECTONLY,
-                                                      &tally, function, nullptr, nullptr, nullptr);
-        if (result != SQLITE_OK)
-            throw SQLite::Exception(db.getHandle(), result);
-    }
-    ~TallyFunction()
-    {
-        sqlite3_create_function_v2(m_db.getHandle(), m_name, m_arguments, SQLITE_UTF8 | SQLITE_DIRECTONLY, nullptr,
-                                   nullptr, nullptr, nullptr, nullptr);
-    }
-    TallyFunction(const TallyFunction&) = delete;
-    TallyFunction& operator=(const TallyFunction&) = delete;
-
-private:
-    SQLite::Database& m_db;
-    const char* m_name;
-    int m_arguments;
-};
-
 // Copies the lines straight from the file in the order SQLite reads them, which for a file
 // this program wrote is entry and line id order: no temporary copy, no sort. Returns false,
 // having taken back the lines it copied, when a line does not follow in that order or
 // could not be stored.
-bool copy_lines_in_file_order(SQLite::Database& app, CopyTally& tally)
+bool copy_lines_in_file_order(SQLite::Database& app, CopyTally& tally, const TakenIds& ids)
 {
     try {
-        app.exec(std::string("INSERT INTO main.journal_details (entry_id, account_id, type, amount) "
-                             "SELECT teverin_import_file_line(e.app_id, a.app_id, d.type, d.amount, d.id), "
-                             "a.app_id, d.type, d.amount ")
-                 + taken_lines);
+        if (ids.consecutive) {
+            // Each line's entry by adding the offset to an integer id in the range, instead
+            // of looking it up: the same lines as the join of taken_lines. An entry id of
+            // another kind (which the join would compare as a number) sends the lines the
+            // sorted way, through the join.
+            SQLite::Statement copy(
+                app, "INSERT INTO main.journal_details (entry_id, account_id, type, amount) "
+                     "SELECT teverin_import_file_line(CASE WHEN typeof(d.entry_id) = 'integer' THEN d.entry_id + ?1 "
+                     "END, a.app_id, d.type, d.amount, d.id), a.app_id, d.type, d.amount "
+                     "FROM bookfile.journal_details AS d JOIN temp.import_account_map AS a ON a.file_id = d.account_id "
+                     "WHERE typeof(d.account_id) = 'integer' "
+                     "AND (typeof(d.entry_id) <> 'integer' OR d.entry_id BETWEEN ?2 AND ?3)");
+            copy.bind(1, static_cast<int64_t>(ids.offset));
+            copy.bind(2, static_cast<int64_t>(ids.lowest));
+            copy.bind(3, static_cast<int64_t>(ids.highest));
+            copy.exec();
+        } else {
+            index_taken_entries(app);
+            app.exec(std::string("INSERT INTO main.journal_details (entry_id, account_id, type, amount) "
+                                 "SELECT teverin_import_file_line(e.app_id, a.app_id, d.type, d.amount, d.id), "
+                                 "a.app_id, d.type, d.amount ")
+                     + taken_lines);
+        }
         return true;
     } catch (const SQLite::Exception&) {
         if (!tally.unordered)
@@ -380,15 +409,16 @@ bool copy_lines_in_file_order(SQLite::Database& app, CopyTally& tally)
 // otherwise update the monthly totals line by line).
 void copy_entries(SQLite::Database& app, qint64 book_id, qint64 first_entry, ProgressTicker& ticker)
 {
+    const TakenIds ids = taken_ids(app, first_entry);
     const qint64 entry_count = app.execAndGet("SELECT count(*) FROM temp.import_entries").getInt64();
     CopyTally tally;
     tally.first_entry = first_entry;
     tally.months.assign(std::size_t(entry_count), 0);
     tally.listed.assign(std::size_t(entry_count), false);
     tally.ticker = &ticker;
-    const TallyFunction entry_function(app, "teverin_import_entry", 2, tally, tally_entry);
-    const TallyFunction line_function(app, "teverin_import_line", 4, tally, tally_line);
-    const TallyFunction file_line_function(app, "teverin_import_file_line", 5, tally, tally_file_line);
+    const ConnectionFunction entry_function(app, "teverin_import_entry", 2, &tally, tally_entry);
+    const ConnectionFunction line_function(app, "teverin_import_line", 4, &tally, tally_line);
+    const ConnectionFunction file_line_function(app, "teverin_import_file_line", 5, &tally, tally_file_line);
 
     bool lines_taken = false;
     if (has_dateless_entry(app)) {
@@ -397,13 +427,18 @@ void copy_entries(SQLite::Database& app, qint64 book_id, qint64 first_entry, Pro
         lines_taken = true;
         require_storable_entries(app);
     }
-    SQLite::Statement entries(app, "INSERT INTO main.journal_entries (id, book_id, entry_date, description) "
-                                   "SELECT app_id, ?, entry_date, description FROM temp.import_entries "
-                                   "WHERE teverin_import_entry(app_id, substr(entry_date, 1, 7)) ORDER BY app_id");
+    // Every entry is created at the time of the import: the column's default, worked out
+    // once instead of for each row.
+    const std::string created_at = app.execAndGet("SELECT DATETIME('now', 'localtime')").getString();
+    SQLite::Statement entries(app,
+                              "INSERT INTO main.journal_entries (id, book_id, entry_date, description, created_at) "
+                              "SELECT app_id, ?, entry_date, description, ? FROM temp.import_entries "
+                              "WHERE teverin_import_entry(app_id, substr(entry_date, 1, 7)) ORDER BY app_id");
     entries.bind(1, static_cast<int64_t>(book_id));
+    entries.bind(2, created_at);
     entries.exec();
     tally.next_report = 0;
-    if (lines_taken || !copy_lines_in_file_order(app, tally)) {
+    if (lines_taken || !copy_lines_in_file_order(app, tally, ids)) {
         if (!lines_taken)
             take_lines(app);
         require_storable_entries(app);

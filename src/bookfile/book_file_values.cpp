@@ -45,6 +45,22 @@ constexpr qint64 progress_interval = 512;
 
 } // namespace
 
+ConnectionFunction::ConnectionFunction(SQLite::Database& db, const char* name, int arguments, void* data,
+                                       void (*function)(sqlite3_context*, int, sqlite3_value**))
+    : m_db(db), m_name(name), m_arguments(arguments)
+{
+    const int result = sqlite3_create_function_v2(db.getHandle(), name, arguments, SQLITE_UTF8 | SQLITE_DIRECTONLY,
+                                                  data, function, nullptr, nullptr, nullptr);
+    if (result != SQLITE_OK)
+        throw SQLite::Exception(db.getHandle(), result);
+}
+
+ConnectionFunction::~ConnectionFunction()
+{
+    sqlite3_create_function_v2(m_db.getHandle(), m_name, m_arguments, SQLITE_UTF8 | SQLITE_DIRECTONLY, nullptr, nullptr,
+                               nullptr, nullptr, nullptr);
+}
+
 ProgressTicker::ProgressTicker(const BookFileProgress& progress, qint64 total) : m_progress(progress), m_total(total)
 {
     if (m_progress)

@@ -5,6 +5,7 @@
 #include "bookfile/book_file_progress.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>
+#include <sqlite3.h>
 
 #include <QString>
 
@@ -27,6 +28,23 @@ struct ValueKey {
 
     static ValueKey of(const SQLite::Column& value);
     bool operator==(const ValueKey&) const = default;
+};
+
+// A function of `db`'s SQL named `name`, taking `arguments` values and given `data`, for
+// as long as this object lives: for copies that see every row as it goes across. Direct
+// only, so no view, trigger or attached schema can call it.
+class ConnectionFunction {
+public:
+    ConnectionFunction(SQLite::Database& db, const char* name, int arguments, void* data,
+                       void (*function)(sqlite3_context*, int, sqlite3_value**));
+    ~ConnectionFunction();
+    ConnectionFunction(const ConnectionFunction&) = delete;
+    ConnectionFunction& operator=(const ConnectionFunction&) = delete;
+
+private:
+    SQLite::Database& m_db;
+    const char* m_name;
+    int m_arguments;
 };
 
 // Calls `progress` every few hundred entries (or after each group of entries advanced at

@@ -47,12 +47,12 @@ void export_entry_info_tables(SQLite::Database& file, const BookId& book_id)
 {
     if (!book_id)
         return;
-    // The unary plus keeps SQLite on the entry map and the rows' own ids instead of the
-    // number index.
+    // In entry id order, read from the table itself (the unary plus keeps SQLite off the
+    // number index); teverin_export_number gives each of the book's entries its id in the file.
     SQLite::Statement info(file, "INSERT INTO main.entry_info (entry_id, book_id, voucher_no, partner) "
-                                 "SELECT m.file_id, 1, i.voucher_no, i.partner FROM temp.export_entries AS m "
-                                 "JOIN app.entry_info AS i ON i.entry_id = m.app_id WHERE +i.book_id = ? "
-                                 "ORDER BY m.file_id");
+                                 "SELECT teverin_export_number(i.entry_id), 1, i.voucher_no, i.partner "
+                                 "FROM app.entry_info AS i WHERE +i.book_id = ? "
+                                 "AND teverin_export_number(i.entry_id) IS NOT NULL ORDER BY i.entry_id");
     bind_book(info, 1, book_id);
     info.exec();
     SQLite::Statement counter(file, "INSERT INTO main.voucher_counters (book_id, last_no) "

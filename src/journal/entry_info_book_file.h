@@ -10,7 +10,8 @@
 
 // Writes the numbers, partners and the number counter of the book into the book file (as
 // book 1), after its entries have been written; reads the application database attached
-// to `file` as "app" through the save's entry map temp.export_entries (file_id, app_id).
+// to `file` as "app" and finds each entry's id in the file through the save's SQL
+// function teverin_export_number(id in the application database).
 void export_entry_info_tables(SQLite::Database& file, const BookId& book_id);
 
 // Reads the file's numbers, partners and counter into the imported book `book_id`, after

@@ -259,6 +259,82 @@ private slots:
         QVERIFY(expected.contains(QStringLiteral("entry|3|2024-02-01|行のない仕訳|<NULL>|<NULL>|<NULL>")));
     }
 
+    // Lines go into the file in entry and line id order whatever order the application
+    // database stores them in, and only the book's: an edited entry's lines stored after
+    // later entries', other books' entries and lines in between.
+    void save_lists_lines_in_entry_order_data()
+    {
+        QTest::addColumn<bool>("edited");
+        QTest::addColumn<bool>("interleaved");
+        QTest::newRow("stored in entry order") << false << false;
+        QTest::newRow("an edited entry's line stored last") << true << false;
+        QTest::newRow("another book's entries in between") << false << true;
+        QTest::newRow("both") << true << true;
+    }
+
+    void save_lists_lines_in_entry_order()
+    {
+        QFETCH(bool, edited);
+        QFETCH(bool, interleaved);
+        TempBook db;
+        const qint64 book = db.add_book_with_chart(QStringLiteral("保存する帳簿"));
+        const qint64 other = db.add_book_with_chart(QStringLiteral("別の帳簿"));
+        const auto add = [&](qint64 owner, const QString& date, qint64 amount) {
+            return db.add_entry(owner, date, QStringLiteral("仕訳%1").arg(amount),
+                                {{"debit", 101, amount}, {"credit", 401, amount}});
+        };
+        // The book's first entry has no lines, so the first line read may be another book's.
+        db.add_entry(book, QStringLiteral("2024-01-01"), QStringLiteral("行なし"), {});
+        if (interleaved) {
+            const qint64 foreign = add(other, QStringLiteral("2024-01-11"), 900);
+            // The book's account on the other book's entry: not the book's line.
+            db.exec(QStringLiteral("INSERT INTO journal_details (entry_id, account_id, type, amount) "
+                                   "VALUES (?, ?, 'debit', 901)"),
+                    {foreign, db.account_id(101, book)});
+        }
+        const qint64 first = add(book, QStringLiteral("2024-01-10"), 100);
+        const qint64 second = add(book, QStringLiteral("2024-01-05"), 200);
+        if (interleaved)
+            add(other, QStringLiteral("2024-01-12"), 800);
+        if (edited)
+            db.exec(QStringLiteral("INSERT INTO journal_details (entry_id, account_id, type, amount) "
+                                   "VALUES (?, ?, 'debit', 50)"),
+                    {first, db.account_id(512, book)});
+        // The other book's account on the book's entry: left out, as always.
+        db.exec(QStringLiteral("INSERT INTO journal_details (entry_id, account_id, type, amount) "
+                               "VALUES (?, ?, 'credit', 50)"),
+                {second, db.account_id(401, other)});
+        db.exec(QStringLiteral("INSERT OR REPLACE INTO entry_info (entry_id, book_id, voucher_no, partner) "
+                               "VALUES (?, ?, 7, '甲'), (?, ?, 3, NULL)"),
+                {first, book, second, book});
+
+        const QString target = db.file_in_dir(QStringLiteral("保存.accbook"));
+        QVERIFY(export_book_file(db.path, book, QStringLiteral("保存する帳簿"), target));
+
+        // Account ids in the file are numbered 1, 2, ... in the book's id order.
+        const auto file_account = [&](qint64 code) {
+            return db.count(QStringLiteral("SELECT COUNT(*) FROM accounts WHERE book_id = ? AND id <= ?"),
+                            {book, db.account_id(code, book)});
+        };
+        QStringList expected = {QStringLiteral("2|%1|debit|100").arg(file_account(101)),
+                                QStringLiteral("2|%1|credit|100").arg(file_account(401))};
+        if (edited)
+            expected += QStringLiteral("2|%1|debit|50").arg(file_account(512));
+        expected += {QStringLiteral("3|%1|debit|200").arg(file_account(101)),
+                     QStringLiteral("3|%1|credit|200").arg(file_account(401))};
+        QCOMPARE(joined(query_rows(target, QStringLiteral("SELECT entry_id, account_id, type, amount "
+                                                          "FROM journal_details ORDER BY id"))),
+                 expected);
+        QCOMPARE(joined(query_rows(target, QStringLiteral("SELECT id, entry_date FROM journal_entries ORDER BY id"))),
+                 QStringList({"1|2024-01-01", "2|2024-01-10", "3|2024-01-05"}));
+        QCOMPARE(joined(query_rows(target, QStringLiteral("SELECT entry_id, book_id, voucher_no, partner "
+                                                          "FROM entry_info ORDER BY entry_id"))),
+                 QStringList({"2|1|7|甲", "3|1|3|<NULL>"}));
+        QStringList content = book_content(db.path, book);
+        QVERIFY(content.removeAll(QStringLiteral("entry|3|2024-01-05|仕訳200|401|credit|50")) == 1);
+        QCOMPARE(book_content(target, 1), content);
+    }
+
     void save_without_book_writes_the_book_row_alone()
     {
         TempBook db;
@@ -552,6 +628,29 @@ private slots:
                "INSERT INTO journal_details VALUES (1, 2, 1, 'debit', 80), (20, 2, 2, 'credit', 80)"
             << "ファイル帳簿"
             << base + QStringList({"entry|2|2024-02-01|後|101|debit|80", "entry|2|2024-02-01|後|401|credit|80"});
+        // A line finds its entry by the entry's id whether or not the file's ids run
+        // without a gap, and is left out when no entry has its id.
+        const QStringList second = {"entry|2|2024-02-01|次|101|debit|80", "entry|2|2024-02-01|次|401|credit|80"};
+        QTest::newRow("lines naming no entry are left out")
+            << "INSERT INTO journal_entries VALUES (2, 1, '2024-02-01', '次', NULL);"
+               "INSERT INTO journal_details VALUES (3, 2, 1, 'debit', 80), (4, 2, 2, 'credit', 80), (5, 3, 1, 'debit', "
+               "2),"
+               "  (6, 0, 1, 'debit', 1)"
+            << "ファイル帳簿" << base + second;
+        QTest::newRow("entry ids with a gap") << "INSERT INTO journal_entries VALUES (5, 1, '2024-02-01', '次', NULL);"
+                                                 "INSERT INTO journal_details VALUES (3, 3, 1, 'debit', 1), (4, 5, 1, "
+                                                 "'debit', 80), (6, 5, 2, 'credit', 80)"
+                                              << "ファイル帳簿" << base + second;
+        // Compared with the entry's id as a number, as SQLite compares them.
+        QTest::newRow("entry ids stored otherwise than as integers")
+            << "CREATE TABLE lines AS SELECT * FROM journal_details; DROP TABLE journal_details;"
+               "CREATE TABLE journal_details (id INTEGER PRIMARY KEY, entry_id, account_id INTEGER, type TEXT, "
+               "  amount INTEGER);"
+               "INSERT INTO journal_details SELECT * FROM lines; DROP TABLE lines;"
+               "INSERT INTO journal_entries VALUES (2, 1, '2024-02-01', '次', NULL);"
+               "INSERT INTO journal_details VALUES (3, '2', 1, 'debit', 80), (4, 'x', 1, 'debit', 1),"
+               "  (5, '2', 2, 'credit', 80), (6, 2.5, 1, 'debit', 3)"
+            << "ファイル帳簿" << base + second;
     }
 
     void open_reads_what_it_can()
@@ -1196,9 +1295,8 @@ private slots:
             QCOMPARE(reports.last(), qMakePair(qint64(600), qint64(600)));
             for (int i = 1; i < reports.size(); ++i)
                 QVERIFY(reports.at(i).first >= reports.at(i - 1).first);
-            if (!saving)
-                QVERIFY(std::any_of(reports.begin(), reports.end(),
-                                    [](const auto& report) { return report.first > 0 && report.first < 600; }));
+            QVERIFY(std::any_of(reports.begin(), reports.end(),
+                                [](const auto& report) { return report.first > 0 && report.first < 600; }));
         }
         const QStringList original = book_content(db.path, 1);
         QCOMPARE(original.size(), 45 + 1500);
