@@ -2,6 +2,7 @@
 
 #include "book_generator.h"
 #include "common/ui/theme.h"
+#include "common/vector_state.h"
 #include "storage/schema.h"
 
 #include <QApplication>
@@ -95,6 +96,8 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     theme::apply(app);
+    // As the program does after setting up its window system.
+    clear_vector_upper_state();
 
     benchmark::Initialize(&argc, argv);
     for (const qint64 size : bench_sizes()) {

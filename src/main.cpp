@@ -1,6 +1,7 @@
 #include "app/ui/app.h"
 #include "app/ui/startup.h"
 #include "common/ui/theme.h"
+#include "common/vector_state.h"
 #include "storage/app_paths.h"
 
 #include <QApplication>
@@ -46,6 +47,9 @@ int main(int argc, char* argv[])
 
     // Before start-up, so its boxes and the migration's progress bar have the program's look.
     theme::apply(app);
+    // Setting up the window system leaves the vector registers in a state that slows the
+    // database work of this thread and of every thread started later.
+    clear_vector_upper_state();
 
     // Held until the program ends: a second start in the same data folder is refused.
     const std::unique_ptr<QLockFile> running_copy = prepare_storage();

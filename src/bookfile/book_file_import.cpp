@@ -15,6 +15,8 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <exception>
+#include <future>
 #include <map>
 #include <optional>
 #include <stdexcept>
@@ -565,16 +567,31 @@ bool copy_book(const ImportSource& source, const QString& name, const std::optio
     }
     const qint64 first_entry = next_id(app, "journal_entries");
     take_entries(app, first_entry);
+    // The file's voucher numbers are checked on another thread while the journal is
+    // copied: the check reads the file through `file`, which nothing else uses meanwhile.
+    // A refusal it finds comes after those of the tables read before the voucher numbers,
+    // as if checked in turn.
+    std::future<CheckedEntryInfo> checking =
+        std::async(std::launch::async, [&file] { return check_file_entry_info(file); });
     set_triggers(app, false);
     copy_entries(app, book_id, first_entry, ticker);
     set_triggers(app, true);
+    CheckedEntryInfo checked_entry_info;
+    std::exception_ptr entry_info_refusal;
+    try {
+        checked_entry_info = checking.get();
+    } catch (...) {
+        entry_info_refusal = std::current_exception();
+    }
 
     const SQLite::Column& file_book_id = source.file_book_id;
     import_statement_tables(file, app, book_id, file_book_id, account_id_map);
     import_template_tables(file, app, book_id, file_book_id, account_id_map);
     import_entry_history(file, app, book_id, file_book_id);
     import_asset_tables(file, app, book_id, file_book_id, account_id_map);
-    import_entry_info_tables(file, app, book_id, file_book_id);
+    if (entry_info_refusal)
+        std::rethrow_exception(entry_info_refusal);
+    import_entry_info_tables(file, app, book_id, file_book_id, checked_entry_info);
     upgrade_imported_book({file, app, book_id}, source.file_version);
     if (!references_on)
         check_references(app, referring);

@@ -63,13 +63,6 @@ void export_entry_info_tables(SQLite::Database& file, const BookId& book_id)
 
 namespace {
 
-// A row of the file's entry_info whose partner is not stored as read (blank, or with
-// spaces around it), and what is stored instead.
-struct PartnerFix {
-    qint64 file_entry;
-    std::optional<QString> partner;
-};
-
 // Refuses the first row, in entry_id order, that the book could not hold, and returns the
 // partners that are stored otherwise than read.
 //
@@ -143,12 +136,21 @@ std::vector<PartnerFix> checked_entry_info(SQLite::Database& file)
 
 } // namespace
 
+CheckedEntryInfo check_file_entry_info(SQLite::Database& file)
+{
+    CheckedEntryInfo checked;
+    checked.present = has_table(file, "entry_info");
+    if (checked.present)
+        checked.fixes = checked_entry_info(file);
+    return checked;
+}
+
 void import_entry_info_tables(SQLite::Database& file, SQLite::Database& app, qint64 book_id,
-                              const SQLite::Column& file_book_id)
+                              const SQLite::Column& file_book_id, const CheckedEntryInfo& checked)
 {
     qint64 numbered = 0;
-    if (has_table(file, "entry_info")) {
-        const std::vector<PartnerFix> fixes = checked_entry_info(file);
+    if (checked.present) {
+        const std::vector<PartnerFix>& fixes = checked.fixes;
         // Rows of entries that are not in the file find no entry and are left out.
         SQLite::Statement copy(app, "INSERT INTO main.entry_info (entry_id, book_id, voucher_no, partner) "
                                     "SELECT e.app_id, ?, i.voucher_no, i.partner FROM bookfile.entry_info AS i "

@@ -633,14 +633,14 @@ private slots:
         const QStringList second = {"entry|2|2024-02-01|次|101|debit|80", "entry|2|2024-02-01|次|401|credit|80"};
         QTest::newRow("lines naming no entry are left out")
             << "INSERT INTO journal_entries VALUES (2, 1, '2024-02-01', '次', NULL);"
-               "INSERT INTO journal_details VALUES (3, 2, 1, 'debit', 80), (4, 2, 2, 'credit', 80), (5, 3, 1, 'debit', "
-               "2),"
-               "  (6, 0, 1, 'debit', 1)"
+               "INSERT INTO journal_details VALUES (3, 2, 1, 'debit', 80), (4, 2, 2, 'credit', 80),"
+               "  (5, 3, 1, 'debit', 2), (6, 0, 1, 'debit', 1)"
             << "ファイル帳簿" << base + second;
-        QTest::newRow("entry ids with a gap") << "INSERT INTO journal_entries VALUES (5, 1, '2024-02-01', '次', NULL);"
-                                                 "INSERT INTO journal_details VALUES (3, 3, 1, 'debit', 1), (4, 5, 1, "
-                                                 "'debit', 80), (6, 5, 2, 'credit', 80)"
-                                              << "ファイル帳簿" << base + second;
+        QTest::newRow("entry ids with a gap")
+            << "INSERT INTO journal_entries VALUES (5, 1, '2024-02-01', '次', NULL);"
+               "INSERT INTO journal_details VALUES (3, 3, 1, 'debit', 1), (4, 5, 1, 'debit', 80),"
+               "  (6, 5, 2, 'credit', 80)"
+            << "ファイル帳簿" << base + second;
         // Compared with the entry's id as a number, as SQLite compares them.
         QTest::newRow("entry ids stored otherwise than as integers")
             << "CREATE TABLE lines AS SELECT * FROM journal_details; DROP TABLE journal_details;"
@@ -785,6 +785,13 @@ private slots:
             << info_table + "INSERT INTO entry_info VALUES (1, 1, 4, NULL), (2, 1, 4, 'A'), (2, 1, 8, NULL)"
             << failed + "entry_info テーブルの entry_id 2 の行の voucher_no 4 は別の仕訳の伝票番号と重複しています。"
             << true;
+        // The voucher numbers are checked while the journal is copied; a line at fault is
+        // still the one named.
+        QTest::newRow("a line at fault and a voucher number out of range")
+            << info_table
+                   + "INSERT INTO entry_info VALUES (1, 1, 0, NULL);"
+                     "UPDATE journal_details SET type = NULL WHERE id = 2"
+            << failed + "journal_details テーブルの id 2 の行に type がありません。" << true;
         QTest::newRow("entry numbered twice")
             << info_table + "INSERT INTO entry_info VALUES (1, 1, 1, NULL), (1, 1, 2, NULL)"
             << failed + "entry_info テーブルに entry_id 1 の行が複数あります。" << true;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/vector_state.h"
+
 #include <QEventLoop>
 #include <QFutureWatcher>
 #include <QList>
@@ -95,7 +97,11 @@ template <typename Work> std::invoke_result_t<Work&> run_in_background(Backgroun
 {
     using Result = std::invoke_result_t<Work&>;
     QFutureWatcher<Result> watcher;
-    QFuture<Result> future = QtConcurrent::run(std::move(work));
+    QFuture<Result> future = QtConcurrent::run([work = std::move(work)]() mutable {
+        // Whatever the thread ran before, the work runs at full speed (see the function).
+        clear_vector_upper_state();
+        return work();
+    });
     watcher.setFuture(future);
     wait.wait_for(watcher);
     // Blocks only when the loop was ended early (the application quitting): the work,
