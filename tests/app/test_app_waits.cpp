@@ -74,9 +74,9 @@ public:
 
 QList<QWidget*> navigation_controls(App& app)
 {
-    return {app.book_selection_combo, app.journal_button,  app.ledger_button,
-            app.trial_balance_button, app.accounts_button, app.open_book_button,
-            app.save_book_button,     app.new_book_button, app.delete_book_button};
+    return {app.book_selection_combo, app.journal_button,   app.cashbook_button,   app.ledger_button,
+            app.trial_balance_button, app.accounts_button,  app.statements_button, app.assets_button,
+            app.open_book_button,     app.save_book_button, app.new_book_button,   app.delete_book_button};
 }
 
 QList<bool> enabled_states(const QList<QWidget*>& widgets)

@@ -385,10 +385,12 @@ void App::lock_controls(bool locked)
 {
     m_controls_locked = locked;
     for (QWidget* control : {static_cast<QWidget*>(book_selection_combo), static_cast<QWidget*>(journal_button),
-                             static_cast<QWidget*>(ledger_button), static_cast<QWidget*>(trial_balance_button),
-                             static_cast<QWidget*>(accounts_button), static_cast<QWidget*>(open_book_button),
-                             static_cast<QWidget*>(save_book_button), static_cast<QWidget*>(print_books_button),
-                             static_cast<QWidget*>(delete_book_button), static_cast<QWidget*>(restore_backup_button)})
+                             static_cast<QWidget*>(cashbook_button), static_cast<QWidget*>(ledger_button),
+                             static_cast<QWidget*>(trial_balance_button), static_cast<QWidget*>(accounts_button),
+                             static_cast<QWidget*>(statements_button), static_cast<QWidget*>(assets_button),
+                             static_cast<QWidget*>(open_book_button), static_cast<QWidget*>(save_book_button),
+                             static_cast<QWidget*>(print_books_button), static_cast<QWidget*>(delete_book_button),
+                             static_cast<QWidget*>(restore_backup_button)})
         control->setEnabled(!locked);
     new_book_button->setEnabled(!locked && m_creation_allowed);
 }
