@@ -568,11 +568,12 @@ bool copy_book(const ImportSource& source, const QString& name, const std::optio
     const qint64 first_entry = next_id(app, "journal_entries");
     take_entries(app, first_entry);
     // The file's voucher numbers are checked on another thread while the journal is
-    // copied: the check reads the file through `file`, which nothing else uses meanwhile.
-    // A refusal it finds comes after those of the tables read before the voucher numbers,
-    // as if checked in turn.
+    // copied: the check reads the file through `file`, which nothing else uses meanwhile
+    // (or, should no thread be had, on this one when its result is asked for). A refusal
+    // it finds comes after those of the tables read before the voucher numbers, as if
+    // checked in turn.
     std::future<CheckedEntryInfo> checking =
-        std::async(std::launch::async, [&file] { return check_file_entry_info(file); });
+        std::async(std::launch::async | std::launch::deferred, [&file] { return check_file_entry_info(file); });
     set_triggers(app, false);
     copy_entries(app, book_id, first_entry, ticker);
     set_triggers(app, true);
