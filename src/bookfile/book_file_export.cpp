@@ -134,23 +134,15 @@ private:
 struct ExportTally {
     EntryNumbers numbers;
     ProgressTicker* ticker = nullptr;
-    qint64 total = 0;
     // The number of the entry of the line copied last; whether a line came before it in
     // a copy that needs entry order.
     qint64 last_line_entry = 0;
     bool unordered = false;
 };
 
-// Entries between two moves of the progress bar.
-constexpr qint64 progress_entries = 512;
-
-// Moves the progress bar to `done` of the entries, in the phase that takes the tenths
-// `from` to `to` of the work: the entries take the first three, the lines the next six.
-void report_progress(ExportTally& tally, qint64 done, int from, int to)
-{
-    if (done % progress_entries == 0 && tally.total > 0)
-        tally.ticker->advance_to(tally.total * from / 10 + done * (to - from) / 10);
-}
+// Moves the progress bar after `done` entries of a phase: the entries take the first three
+// tenths of the work, the lines the next six.
+constexpr int progress_parts = 10;
 
 // teverin_export_entry(id): numbers the entry; its number.
 void number_entry(sqlite3_context* context, int, sqlite3_value** values)
@@ -158,7 +150,7 @@ void number_entry(sqlite3_context* context, int, sqlite3_value** values)
     auto* tally = static_cast<ExportTally*>(sqlite3_user_data(context));
     try {
         const qint64 number = tally->numbers.add(sqlite3_value_int64(values[0]));
-        report_progress(*tally, number, 0, 3);
+        tally->ticker->advance_in_phase(number, 0, 3, progress_parts);
         sqlite3_result_int64(context, number);
     } catch (const std::exception& error) {
         sqlite3_result_error(context, error.what(), -1);
@@ -193,8 +185,7 @@ void line_entry(sqlite3_context* context, int, sqlite3_value** values)
         sqlite3_result_error(context, "lines out of entry order", -1);
         return;
     }
-    if (number > tally->last_line_entry)
-        report_progress(*tally, number, 3, 9);
+    tally->ticker->advance_in_phase(number, 3, 9, progress_parts);
     tally->last_line_entry = number;
     sqlite3_result_int64(context, number);
 }
@@ -270,8 +261,7 @@ void write_book(SQLite::Database& file, SQLite::Database& app, const BookId& boo
     count.bind(1, static_cast<int64_t>(source_book));
     count.executeStep();
     ExportTally tally;
-    tally.total = count.getColumn(0).getInt64();
-    ProgressTicker ticker(progress, tally.total);
+    ProgressTicker ticker(progress, count.getColumn(0).getInt64());
     tally.ticker = &ticker;
     const ConnectionFunction number_function(file, "teverin_export_entry", 1, &tally, number_entry);
     const ConnectionFunction find_function(file, "teverin_export_number", 1, &tally, entry_number);

@@ -262,8 +262,6 @@ struct CopyTally {
     std::vector<int> months; // by entry, from first_entry on
     std::vector<bool> listed;
     ProgressTicker* ticker = nullptr;
-    // The entry after which the progress bar moves next.
-    qint64 next_report = 0;
     // The copy in the file's order: the last line's entry and id, and whether a line came
     // out of order or could not be stored.
     qint64 last_entry = -1;
@@ -271,21 +269,9 @@ struct CopyTally {
     bool unordered = false;
 };
 
-// Entries between two moves of the progress bar.
-constexpr qint64 progress_entries = 512;
-
-// Moves the progress bar, measured in the book's entries, to where the copy stands after
-// `done` of them in the phase that takes the fifths `from` to `to` of the work: the
-// entries take the first fifth, the lines the next three, the rest of the book the last.
-void report_progress(CopyTally& tally, qint64 done, int from, int to)
-{
-    if (done < tally.next_report)
-        return;
-    tally.next_report = done + progress_entries;
-    const qint64 total = qint64(tally.months.size());
-    if (total > 0)
-        tally.ticker->advance_to(total * from / 5 + done * (to - from) / 5);
-}
+// Moves the progress bar after `done` entries of a phase: the entries take the first fifth
+// of the work, the lines the next three, the rest of the book the last.
+constexpr int progress_parts = 5;
 
 // teverin_import_entry(app_id, month): notes the entry's month; true.
 void tally_entry(sqlite3_context* context, int, sqlite3_value** values)
@@ -294,7 +280,7 @@ void tally_entry(sqlite3_context* context, int, sqlite3_value** values)
     try {
         const qint64 entry = sqlite3_value_int64(values[0]) - tally->first_entry;
         tally->months.at(std::size_t(entry)) = tally->totals.month(values[1]);
-        report_progress(*tally, entry + 1, 0, 1);
+        tally->ticker->advance_in_phase(entry + 1, 0, 1, progress_parts);
         sqlite3_result_int(context, 1);
     } catch (const std::exception& error) {
         sqlite3_result_error(context, error.what(), -1);
@@ -308,7 +294,7 @@ void add_line(CopyTally& tally, qint64 entry, sqlite3_value** values)
     const int month = tally.months.at(std::size_t(entry));
     tally.listed[std::size_t(entry)] = true;
     tally.totals.add_line(sqlite3_value_int64(values[1]), month, values[2], values[3]);
-    report_progress(tally, entry + 1, 1, 4);
+    tally.ticker->advance_in_phase(entry + 1, 1, 4, progress_parts);
 }
 
 // teverin_import_line(entry_id, account_id, type, amount): adds the line to the totals and
@@ -396,7 +382,6 @@ bool copy_lines_in_file_order(SQLite::Database& app, CopyTally& tally, const Tak
     undo.exec();
     tally.totals.clear_lines();
     tally.listed.assign(tally.listed.size(), false);
-    tally.next_report = 0;
     return false;
 }
 
@@ -439,7 +424,6 @@ void copy_entries(SQLite::Database& app, qint64 book_id, qint64 first_entry, Pro
     entries.bind(1, static_cast<int64_t>(book_id));
     entries.bind(2, created_at);
     entries.exec();
-    tally.next_report = 0;
     if (lines_taken || !copy_lines_in_file_order(app, tally, ids)) {
         if (!lines_taken)
             take_lines(app);

@@ -87,6 +87,19 @@ void ProgressTicker::advance_to(qint64 done)
         advance(done - m_done);
 }
 
+void ProgressTicker::advance_in_phase(qint64 done, int from, int to, int parts)
+{
+    if (from != m_phase) {
+        m_phase = from;
+        m_next_in_phase = 0;
+    }
+    if (done < m_next_in_phase)
+        return;
+    m_next_in_phase = done + progress_interval;
+    if (m_total > 0)
+        advance_to(m_total * from / parts + done * (to - from) / parts);
+}
+
 void ProgressTicker::finish()
 {
     if (m_progress)

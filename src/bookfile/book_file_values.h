@@ -57,12 +57,19 @@ public:
     void advance(qint64 count);
     // Reports `done` entries' worth of work when that is more than reported so far.
     void advance_to(qint64 done);
+    // For work in phases that each go over the entries, the phase taking the parts `from`
+    // to `to` of `parts` of the whole: reports, every few hundred entries, where the work
+    // stands after `done` entries of that phase. A phase may start again from its first
+    // entry; the bar never moves back.
+    void advance_in_phase(qint64 done, int from, int to, int parts);
     void finish();
 
 private:
     const BookFileProgress& m_progress;
     qint64 m_total;
     qint64 m_done = 0;
+    int m_phase = -1;
+    qint64 m_next_in_phase = 0;
 };
 
 // A value read from one database, kept to be written into another later.
