@@ -198,10 +198,11 @@ void index_taken_entries(SQLite::Database& app)
     app.exec("CREATE INDEX IF NOT EXISTS temp.import_entries_file_id ON import_entries (file_id)");
 }
 
-// The ids of the entries take_entries took. When they are the integers lowest, ...,
-// highest without a gap (as in every file this program writes), an entry's id in the book
-// is its id in the file plus `offset`, and the lines need no lookup to find it.
+// How many entries take_entries took, and their ids. When these are the integers lowest,
+// ..., highest without a gap (as in every file this program writes), an entry's id in the
+// book is its id in the file plus `offset`, and the lines need no lookup to find it.
 struct TakenIds {
+    qint64 count = 0;
     bool consecutive = false;
     qint64 lowest = 0;
     qint64 highest = 0;
@@ -214,15 +215,15 @@ TakenIds taken_ids(SQLite::Database& app, qint64 first_entry)
                                  "count(*) FILTER (WHERE typeof(file_id) <> 'integer') FROM temp.import_entries");
     query.executeStep();
     TakenIds ids;
-    const qint64 count = query.getColumn(0).getInt64();
-    if (count == 0 || query.getColumn(3).getInt64() != 0)
+    ids.count = query.getColumn(0).getInt64();
+    if (ids.count == 0 || query.getColumn(3).getInt64() != 0)
         return ids;
     ids.lowest = query.getColumn(1).getInt64();
     ids.highest = query.getColumn(2).getInt64();
     qint64 span = 0;
     // The ids are distinct (require_distinct_entry_ids): they leave no gap exactly when
     // the highest is count - 1 above the lowest.
-    ids.consecutive = !__builtin_sub_overflow(ids.highest, ids.lowest, &span) && span == count - 1
+    ids.consecutive = !__builtin_sub_overflow(ids.highest, ids.lowest, &span) && span == ids.count - 1
                       && !__builtin_sub_overflow(first_entry, ids.lowest, &ids.offset);
     return ids;
 }
@@ -397,11 +398,10 @@ bool copy_lines_in_file_order(SQLite::Database& app, CopyTally& tally, const Tak
 void copy_entries(SQLite::Database& app, qint64 book_id, qint64 first_entry, ProgressTicker& ticker)
 {
     const TakenIds ids = taken_ids(app, first_entry);
-    const qint64 entry_count = app.execAndGet("SELECT count(*) FROM temp.import_entries").getInt64();
     CopyTally tally;
     tally.first_entry = first_entry;
-    tally.months.assign(std::size_t(entry_count), 0);
-    tally.listed.assign(std::size_t(entry_count), false);
+    tally.months.assign(std::size_t(ids.count), 0);
+    tally.listed.assign(std::size_t(ids.count), false);
     tally.ticker = &ticker;
     const ConnectionFunction entry_function(app, "teverin_import_entry", 2, &tally, tally_entry);
     const ConnectionFunction line_function(app, "teverin_import_line", 4, &tally, tally_line);
