@@ -3,6 +3,7 @@
 #include "book_generator.h"
 #include "common/ui/theme.h"
 #include "common/vector_state.h"
+#include "storage/database_init.h"
 #include "storage/schema.h"
 
 #include <QApplication>
@@ -92,6 +93,8 @@ QString bench_scratch_dir()
 
 int main(int argc, char** argv)
 {
+    // As the program does first.
+    configure_sqlite();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

@@ -3,6 +3,7 @@
 #include "common/ui/theme.h"
 #include "common/vector_state.h"
 #include "storage/app_paths.h"
+#include "storage/database_init.h"
 
 #include <QApplication>
 
@@ -41,6 +42,7 @@ int main(int argc, char* argv[])
 {
     if (answer_command_line(argc, argv))
         return 0;
+    configure_sqlite();
     QApplication app(argc, argv);
     QApplication::setApplicationName(APP_NAME);
     theme::use_japanese(app);

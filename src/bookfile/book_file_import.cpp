@@ -21,6 +21,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 #include <unordered_map>
 #include <vector>
@@ -259,6 +260,7 @@ bool has_dateless_entry(SQLite::Database& app)
 // the book's monthly totals, and the progress.
 struct CopyTally {
     qint64 first_entry = 0;
+    int lines_to = 0; // where the lines end on the progress bar
     MonthTotalsBuilder totals;
     std::vector<int> months; // by entry, from first_entry on
     std::vector<bool> listed;
@@ -270,9 +272,23 @@ struct CopyTally {
     bool unordered = false;
 };
 
-// Moves the progress bar after `done` entries of a phase: the entries take the first fifth
-// of the work, the lines the next three, the rest of the book the last.
-constexpr int progress_parts = 5;
+// The page cache of the open's connection: the pages the copy changes, and the sorts of
+// the temporary tables, stay in memory until the commit instead of being written out and
+// read back.
+const char* const cache_size_pragma = "PRAGMA main.cache_size = -131072;";
+
+// SQLite's helpers for a sort: one fewer than the processor's threads, at least one.
+int sort_threads()
+{
+    return std::clamp(int(std::thread::hardware_concurrency()) - 1, 1, 8);
+}
+
+// Moves the progress bar after `done` entries of a phase, in twentieths of the work: the
+// entries take the first four, the lines and their indexes the next twelve, the rest of the
+// book the last four.
+constexpr int progress_parts = 20;
+constexpr int lines_from = 4;
+constexpr int lines_to = 16;
 
 // teverin_import_entry(app_id, month): notes the entry's month; true.
 void tally_entry(sqlite3_context* context, int, sqlite3_value** values)
@@ -281,7 +297,7 @@ void tally_entry(sqlite3_context* context, int, sqlite3_value** values)
     try {
         const qint64 entry = sqlite3_value_int64(values[0]) - tally->first_entry;
         tally->months.at(std::size_t(entry)) = tally->totals.month(values[1]);
-        tally->ticker->advance_in_phase(entry + 1, 0, 1, progress_parts);
+        tally->ticker->advance_in_phase(entry + 1, 0, lines_from, progress_parts);
         sqlite3_result_int(context, 1);
     } catch (const std::exception& error) {
         sqlite3_result_error(context, error.what(), -1);
@@ -295,7 +311,7 @@ void add_line(CopyTally& tally, qint64 entry, sqlite3_value** values)
     const int month = tally.months.at(std::size_t(entry));
     tally.listed[std::size_t(entry)] = true;
     tally.totals.add_line(sqlite3_value_int64(values[1]), month, values[2], values[3]);
-    tally.ticker->advance_in_phase(entry + 1, 1, 4, progress_parts);
+    tally.ticker->advance_in_phase(entry + 1, lines_from, tally.lines_to, progress_parts);
 }
 
 // teverin_import_line(entry_id, account_id, type, amount): adds the line to the totals and
@@ -386,6 +402,21 @@ bool copy_lines_in_file_order(SQLite::Database& app, CopyTally& tally, const Tak
     return false;
 }
 
+// Builds the set-aside `indexes` with a small page cache meanwhile: SQLite then sorts their
+// keys in runs of a few MiB on its worker threads (PRAGMA threads, with temporary files)
+// and merges them, instead of sorting the whole table's keys as one run on this thread;
+// at 2.2 million lines the amounts' index takes 0.9 s instead of 2.7 s. The changed pages
+// the smaller cache cannot hold are written to the database file, as the commit would.
+void build_in_sorted_runs(SQLite::Database& app, SetAsideIndexes& indexes,
+                          const std::function<void(std::size_t, std::size_t)>& built = {})
+{
+    if (!indexes.any())
+        return;
+    app.exec("PRAGMA main.cache_size = -4096;");
+    indexes.build(built);
+    app.exec(cache_size_pragma);
+}
+
 // Copies the entries take_entries took in, and their lines, into the book `book_id`: the
 // entries in one statement, then the lines in one, each row handed on the way to
 // CopyTally, which adds up the book's monthly totals (written once at the end) and moves
@@ -394,12 +425,15 @@ bool copy_lines_in_file_order(SQLite::Database& app, CopyTally& tally, const Tak
 // refused before anything is copied.
 //
 // The journal tables' triggers are off on this connection meanwhile (the copy would
-// otherwise update the monthly totals line by line).
-void copy_entries(SQLite::Database& app, qint64 book_id, qint64 first_entry, ProgressTicker& ticker)
+// otherwise update the monthly totals line by line). `line_indexes`, when set aside, are
+// built once the lines are in; the progress bar gives them the larger part of the lines'.
+void copy_entries(SQLite::Database& app, qint64 book_id, qint64 first_entry, SetAsideIndexes& line_indexes,
+                  ProgressTicker& ticker)
 {
     const TakenIds ids = taken_ids(app, first_entry);
     CopyTally tally;
     tally.first_entry = first_entry;
+    tally.lines_to = line_indexes.any() ? lines_from + (lines_to - lines_from) / 3 : lines_to;
     tally.months.assign(std::size_t(ids.count), 0);
     tally.listed.assign(std::size_t(ids.count), false);
     tally.ticker = &ticker;
@@ -432,9 +466,27 @@ void copy_entries(SQLite::Database& app, qint64 book_id, qint64 first_entry, Pro
                  "SELECT entry_id, account_id, type, amount FROM temp.import_lines "
                  "WHERE teverin_import_line(entry_id, account_id, type, amount) ORDER BY seq");
     }
+    build_in_sorted_runs(app, line_indexes, [&](std::size_t done, std::size_t count) {
+        ticker.advance_to(ticker.total() * (tally.lines_to * qint64(count) + (lines_to - tally.lines_to) * qint64(done))
+                          / (progress_parts * qint64(count)));
+    });
     for (std::size_t entry = 0; entry < tally.months.size(); ++entry)
         tally.totals.add_entry(tally.months[entry], tally.listed[entry]);
     tally.totals.write(app, book_id);
+}
+
+// Whether the file's book will be the larger part of the journal: fewer entries in the
+// books already there (an emptied book's are gone) than in the file. Its lines then go in
+// without their indexes, and its voucher numbers without the index on partners, each built
+// once at the end by sorting the whole table's keys (build_in_sorted_runs). Kept row by
+// row, an index takes keys that arrive in no order (amounts), or at the end of one of a
+// few runs in the middle of the index (accounts, partners): at 1,000,000 entries the lines
+// take about 5.2 s with their indexes kept and 3.4 s with them built at the end, the
+// voucher numbers 1.8 and 1.6 s. The entries' index, whose keys arrive nearly in order,
+// costs about the same either way and is kept.
+bool indexes_built_at_end(SQLite::Database& app, qint64 file_entries)
+{
+    return app.execAndGet("SELECT count(*) FROM main.journal_entries").getInt64() < file_entries;
 }
 
 // A table of the application database with references to other tables, and the largest
@@ -507,6 +559,7 @@ struct ImportSource {
     SQLite::Database& app;
     const SQLite::Column& file_book_id;
     int file_version;
+    qint64 entries; // the file's
 };
 
 // Stores the file's book as a new book named `name` in one transaction, replacing the
@@ -558,8 +611,12 @@ bool copy_book(const ImportSource& source, const QString& name, const std::optio
     // checked in turn.
     std::future<CheckedEntryInfo> checking =
         std::async(std::launch::async | std::launch::deferred, [&file] { return check_file_entry_info(file); });
+    const bool build_at_end = indexes_built_at_end(app, source.entries);
+    SetAsideIndexes line_indexes(
+        app, {"idx_journal_details_amount", "idx_journal_details_account_id", "idx_journal_details_entry_id"},
+        build_at_end);
     set_triggers(app, false);
-    copy_entries(app, book_id, first_entry, ticker);
+    copy_entries(app, book_id, first_entry, line_indexes, ticker);
     set_triggers(app, true);
     CheckedEntryInfo checked_entry_info;
     std::exception_ptr entry_info_refusal;
@@ -576,7 +633,9 @@ bool copy_book(const ImportSource& source, const QString& name, const std::optio
     import_asset_tables(file, app, book_id, file_book_id, account_id_map);
     if (entry_info_refusal)
         std::rethrow_exception(entry_info_refusal);
+    SetAsideIndexes partner_index(app, {"idx_entry_info_partner"}, build_at_end);
     import_entry_info_tables(file, app, book_id, file_book_id, checked_entry_info);
+    build_in_sorted_runs(app, partner_index);
     upgrade_imported_book({file, app, book_id}, source.file_version);
     if (!references_on)
         check_references(app, referring);
@@ -606,12 +665,13 @@ Result<BookFileImport> import_book_file(const QString& db_path, const QString& f
         const QString name = text_of(first_book.getColumn(1));
 
         SQLite::Database app(file_uri(db_path), SQLite::OPEN_READWRITE | SQLite::OPEN_URI, 5000);
-        // SQLite's statement journals for the many inserts stay in memory instead of
-        // temporary files: about a third of the time of a large book.
-        app.exec("PRAGMA temp_store = MEMORY;");
-        // The pages the copy changes, and the sorts of the temporary tables and the totals,
-        // stay in memory until the commit instead of being written out and read back.
-        app.exec("PRAGMA cache_size = -131072;");
+        // Temporary storage in files, SQLite's default, so that its sorts may run on
+        // worker threads (build_in_sorted_runs). The temporary tables have a large cache
+        // of their own, so they stay in memory all the same.
+        app.exec("PRAGMA temp_store = FILE;");
+        app.exec("PRAGMA temp.cache_size = -131072;");
+        app.exec("PRAGMA threads = " + std::to_string(sort_threads()) + ";");
+        app.exec(cache_size_pragma);
 
         std::optional<qint64> existing;
         {
@@ -627,7 +687,8 @@ Result<BookFileImport> import_book_file(const QString& db_path, const QString& f
         attach_book_file(app, file_path, "bookfile");
 
         const SQLite::Column file_book_id = first_book.getColumn(0);
-        const ImportSource source{file, app, file_book_id, file_version};
+        const qint64 entries = count_entries(file);
+        const ImportSource source{file, app, file_book_id, file_version, entries};
         // A replaced book that is not the only one goes through its cascading references,
         // so those stay on. Otherwise none are needed: a replaced only book is emptied table
         // by table, and every row written names the book, an account or an entry written
@@ -638,7 +699,7 @@ Result<BookFileImport> import_book_file(const QString& db_path, const QString& f
         bool references_on = existing && !is_only_book(app, *existing);
         // The clock of the progress bar starts before a replaced book is deleted, so a
         // long deletion counts towards showing the bar.
-        ProgressTicker ticker(progress, count_entries(file));
+        ProgressTicker ticker(progress, entries);
         while (!copy_book(source, name, existing, references_on, ticker))
             references_on = true;
 

@@ -63,6 +63,7 @@ public:
     // entry; the bar never moves back.
     void advance_in_phase(qint64 done, int from, int to, int parts);
     void finish();
+    qint64 total() const { return m_total; }
 
 private:
     const BookFileProgress& m_progress;

@@ -2,6 +2,12 @@
 
 #include <QString>
 
+// SQLite's settings for the whole process, made before any database is opened: no
+// statistics of its memory use, which no part of the program reads and which otherwise
+// take a lock shared by every connection on each allocation (a few per cent of a bulk
+// copy). Without effect once SQLite is in use.
+void configure_sqlite();
+
 // Creates the application database at `path` with its tables, the "admin" user, the
 // book "農業メイン帳簿" and the default chart, when nothing exists at `path`; an existing
 // file or folder is never touched. The database is built under a temporary name in the

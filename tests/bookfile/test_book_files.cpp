@@ -61,13 +61,21 @@ QStringList book_content(const QString& path, qint64 book_id)
     return content;
 }
 
-// Every row of the application database, to prove that a refused file changed nothing.
+// Every row of the application database, and its tables and indexes, to prove that a
+// refused file changed nothing.
 QStringList database_snapshot(const TempBook& db)
 {
     QStringList snapshot;
     for (const char* table : {"books", "accounts", "journal_entries", "journal_details", "users", "sqlite_sequence"})
         snapshot += joined(db.rows(QStringLiteral("SELECT '%1', * FROM %1 ORDER BY rowid").arg(QLatin1String(table))));
+    snapshot += joined(db.rows(QStringLiteral("SELECT type, name, tbl_name, sql FROM sqlite_schema ORDER BY name")));
     return snapshot;
+}
+
+// The indexes of the application database as it defines them.
+QList<QStringList> index_definitions(const TempBook& db)
+{
+    return db.rows(QStringLiteral("SELECT name, tbl_name, sql FROM sqlite_schema WHERE type = 'index' ORDER BY name"));
 }
 
 QByteArray file_digest(const QString& path)
@@ -103,6 +111,24 @@ void make_loose_book_file(const QString& path, const QString& extra)
             "INSERT INTO journal_entries VALUES (1, 1, '2024-01-05', '販売', '2024-01-05 10:00:00');"
             "INSERT INTO journal_details VALUES (1, 1, 1, 'debit', 500), (2, 1, 2, 'credit', 500);")
             + extra);
+}
+
+// A book file of `entries` entries of two lines each, with voucher numbers and partners.
+void make_numbered_book_file(const QString& path, int entries)
+{
+    make_loose_book_file(
+        path,
+        QStringLiteral("CREATE TABLE entry_info (entry_id INTEGER PRIMARY KEY, book_id INTEGER, voucher_no INTEGER, "
+                       "  partner TEXT);"
+                       "WITH RECURSIVE n(i) AS (SELECT 2 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                       "INSERT INTO journal_entries SELECT i, 1, printf('2024-%02d-01', i % 12 + 1), 'e' || i, NULL "
+                       "FROM n;"
+                       "INSERT INTO journal_details SELECT 2 * e.id - 1, e.id, 1 + e.id % 2, 'debit', e.id * 7 % 50 "
+                       "FROM journal_entries e WHERE e.id > 1;"
+                       "INSERT INTO journal_details SELECT 2 * e.id, e.id, 2 - e.id % 2, 'credit', e.id * 7 % 50 "
+                       "FROM journal_entries e WHERE e.id > 1;"
+                       "INSERT INTO entry_info SELECT id, 1, id, '取引先' || (id % 5) FROM journal_entries")
+            .arg(entries));
 }
 
 #ifdef Q_OS_UNIX
@@ -1147,6 +1173,62 @@ private slots:
         QCOMPARE(db.count(QStringLiteral("SELECT COUNT(*) FROM book_month_entries WHERE book_id = ? AND entries > 0"),
                           {book}),
                  0);
+    }
+
+    // A file whose book will be the larger part of the journal has its lines, and their
+    // voucher numbers, put in before their indexes are built; one beside a larger book
+    // keeps them up row by row. Either way the database has the same indexes as before,
+    // each holding exactly the rows of its table.
+    void opening_keeps_the_indexes_data()
+    {
+        QTest::addColumn<int>("existing_entries"); // in the book 農業メイン帳簿
+        QTest::addColumn<bool>("replace");         // a book of the file's name, of 3 entries
+        QTest::newRow("beside a smaller book") << 3 << false;
+        QTest::newRow("beside a larger book") << 60 << false;
+        QTest::newRow("replacing the only book") << -1 << true;
+        QTest::newRow("replacing one of two books") << 3 << true;
+    }
+
+    void opening_keeps_the_indexes()
+    {
+        QFETCH(int, existing_entries);
+        QFETCH(bool, replace);
+        TempBook db;
+        if (existing_entries < 0)
+            db.exec(QStringLiteral("DELETE FROM books"));
+        for (int i = 0; i < existing_entries; ++i)
+            db.add_entry(1, QStringLiteral("2024-02-03"), QStringLiteral("前から"),
+                         {{"debit", 101, i}, {"credit", 401, i}});
+        if (replace) {
+            const qint64 book = db.add_book_with_chart(file_book_name);
+            for (int i = 0; i < 3; ++i)
+                db.add_entry(book, QStringLiteral("2024-01-01"), QStringLiteral("置き換えられる"),
+                             {{"debit", 101, 3}, {"credit", 401, 3}});
+        }
+        const QList<QStringList> indexes = index_definitions(db);
+        QVERIFY(indexes.size() > 10);
+        const QString target = db.file_in_dir(QStringLiteral("indexes.accbook"));
+        make_numbered_book_file(target, 40);
+
+        const auto imported = import_book_file(db.path, target, [](const QString&) { return true; });
+        QVERIFY2(imported, qPrintable(imported.error()));
+        QCOMPARE(imported->outcome, BookFileImport::Outcome::Imported);
+        QCOMPARE(index_definitions(db), indexes);
+        QCOMPARE(db.rows(QStringLiteral("PRAGMA integrity_check")), QList<QStringList>{{QStringLiteral("ok")}});
+        const qint64 book =
+            db.value(QStringLiteral("SELECT id FROM books WHERE name = ?"), {file_book_name}).toLongLong();
+        QCOMPARE(db.count(QStringLiteral("SELECT COUNT(*) FROM journal_entries WHERE book_id = ?"), {book}), 40);
+        QCOMPARE(db.count(QStringLiteral("SELECT COUNT(*) FROM journal_details INDEXED BY idx_journal_details_amount "
+                                         "WHERE amount BETWEEN 10 AND 19 AND entry_id IN "
+                                         "(SELECT id FROM journal_entries WHERE book_id = ?)"),
+                          {book}),
+                 // Both lines of the nine entries whose id times 7 ends in 10-19 modulo 50.
+                 2 * 9);
+        QCOMPARE(db.count(QStringLiteral("SELECT COUNT(*) FROM entry_info INDEXED BY idx_entry_info_partner "
+                                         "WHERE book_id = ? AND partner = '取引先3'"),
+                          {book}),
+                 8);
+        QCOMPARE(month_totals_mismatch(db.path), QString());
     }
 
     // A book opened beside the others is copied with foreign keys off (a replaced one
