@@ -15,7 +15,7 @@ namespace {
 const int YEAR = 2024;
 const int ASSETS = 500;
 
-// 500 assets of every method, bought over twenty years, some disposed.
+// 500 assets of every method, bought over seventeen years, some disposed.
 std::vector<AssetFigures> register_of_500()
 {
     std::vector<AssetFigures> assets;
@@ -30,7 +30,8 @@ std::vector<AssetFigures> register_of_500()
         asset.cost = asset.method == DepreciationMethod::StraightLine ? 300'000 + 10'000 * i : 150'000;
         asset.useful_life = 2 + i % 49;
         asset.business_share = 50 + i % 51;
-        if (i % 7 == 0)
+        // Disposed in mid-2024, when bought before then.
+        if (i % 7 == 0 && asset.acquired < QLatin1String("2024-06-30"))
             asset.disposed = QStringLiteral("2024-06-30");
         assets.push_back(asset);
     }
