@@ -1222,7 +1222,7 @@ private slots:
                                          "WHERE amount BETWEEN 10 AND 19 AND entry_id IN "
                                          "(SELECT id FROM journal_entries WHERE book_id = ?)"),
                           {book}),
-                 // Both lines of the nine entries whose id times 7 ends in 10-19 modulo 50.
+                 // Both lines of the nine entries whose id times 7, modulo 50, is 10 to 19.
                  2 * 9);
         QCOMPARE(db.count(QStringLiteral("SELECT COUNT(*) FROM entry_info INDEXED BY idx_entry_info_partner "
                                          "WHERE book_id = ? AND partner = '取引先3'"),
