@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <limits>
 #include <system_error>
 #include <unordered_map>
 
@@ -190,22 +191,65 @@ void line_entry(sqlite3_context* context, int, sqlite3_value** values)
     sqlite3_result_int64(context, number);
 }
 
+// The book's accounts, numbered 1, 2, ... in id order in temp.export_accounts: how many,
+// and whether their ids in the application database run from the lowest to the highest
+// without a gap (a book's chart is created at once, and its later accounts follow until
+// another book adds one). Then an account's number in the file is its id minus one less
+// than the lowest.
+struct AccountIds {
+    qint64 count = 0;
+    bool consecutive = false;
+    qint64 lowest = 0;
+    qint64 highest = 0;
+};
+
+AccountIds account_ids(SQLite::Database& file)
+{
+    SQLite::Statement query(file, "SELECT count(*), min(app_id), max(app_id) FROM temp.export_accounts");
+    query.executeStep();
+    AccountIds ids;
+    ids.count = query.getColumn(0).getInt64();
+    if (ids.count == 0)
+        return ids;
+    ids.lowest = query.getColumn(1).getInt64();
+    ids.highest = query.getColumn(2).getInt64();
+    // The ids are distinct (the accounts' key): they leave no gap exactly when the highest
+    // is count - 1 above the lowest.
+    qint64 span = 0;
+    ids.consecutive = !__builtin_sub_overflow(ids.highest, ids.lowest, &span) && span == ids.count - 1
+                      && ids.lowest > std::numeric_limits<qint64>::min();
+    return ids;
+}
+
 // Copies the book's lines in the order the application database stores them, which is
 // entry and line id order for a book whose entries were never changed after they were
 // written: no index is read, each line once. Returns false, having taken back what it
 // copied, at the first line that does not follow in that order. A line on an account
 // outside the book is left out.
-bool copy_lines_in_stored_order(SQLite::Database& file, ExportTally& tally)
+bool copy_lines_in_stored_order(SQLite::Database& file, ExportTally& tally, const AccountIds& accounts)
 {
-    // CROSS JOIN keeps the lines the outer loop, read in id order from the table itself
-    // (the unary plus keeps the entry index out).
-    SQLite::Statement lines(file, "INSERT INTO main.journal_details (entry_id, account_id, type, amount) "
-                                  "SELECT teverin_export_line(d.entry_id), a.file_id, d.type, d.amount "
-                                  "FROM app.journal_details AS d CROSS JOIN temp.export_accounts AS a "
-                                  "ON a.app_id = d.account_id WHERE +d.entry_id BETWEEN ? AND ? "
-                                  "AND teverin_export_number(d.entry_id) IS NOT NULL ORDER BY d.id");
+    // The lines read in id order from the table itself (the unary pluses keep the entry and
+    // account indexes out; CROSS JOIN keeps the lines the outer loop). Each line's account
+    // by subtracting the offset from an integer id in the range, instead of looking it up,
+    // when the book's account ids run without a gap: the same lines as the join.
+    SQLite::Statement lines(file, accounts.consecutive
+                                      ? "INSERT INTO main.journal_details (entry_id, account_id, type, amount) "
+                                        "SELECT teverin_export_line(d.entry_id), d.account_id - ?3, d.type, d.amount "
+                                        "FROM app.journal_details AS d WHERE +d.entry_id BETWEEN ?1 AND ?2 "
+                                        "AND +d.account_id BETWEEN ?4 AND ?5 AND typeof(d.account_id) = 'integer' "
+                                        "AND teverin_export_number(d.entry_id) IS NOT NULL ORDER BY d.id"
+                                      : "INSERT INTO main.journal_details (entry_id, account_id, type, amount) "
+                                        "SELECT teverin_export_line(d.entry_id), a.file_id, d.type, d.amount "
+                                        "FROM app.journal_details AS d CROSS JOIN temp.export_accounts AS a "
+                                        "ON a.app_id = d.account_id WHERE +d.entry_id BETWEEN ?1 AND ?2 "
+                                        "AND teverin_export_number(d.entry_id) IS NOT NULL ORDER BY d.id");
     lines.bind(1, static_cast<int64_t>(tally.numbers.first()));
     lines.bind(2, static_cast<int64_t>(tally.numbers.last()));
+    if (accounts.consecutive) {
+        lines.bind(3, static_cast<int64_t>(accounts.lowest - 1));
+        lines.bind(4, static_cast<int64_t>(accounts.lowest));
+        lines.bind(5, static_cast<int64_t>(accounts.highest));
+    }
     try {
         lines.exec();
         return true;
@@ -277,12 +321,12 @@ void write_book(SQLite::Database& file, SQLite::Database& app, const BookId& boo
     entries.bind(1, file.execAndGet("SELECT DATETIME('now', 'localtime')").getString());
     entries.bind(2, static_cast<int64_t>(source_book));
     entries.exec();
-    if (!copy_lines_in_stored_order(file, tally))
+    const AccountIds accounts = account_ids(file);
+    if (!copy_lines_in_stored_order(file, tally, accounts))
         copy_lines_by_entry(file, book_id);
 
     // app id -> file id, for the tables that name accounts.
-    const std::unordered_map<qint64, qint64> account_id_map =
-        id_map(file, "export_accounts", file.execAndGet("SELECT count(*) FROM temp.export_accounts").getInt64());
+    const std::unordered_map<qint64, qint64> account_id_map = id_map(file, "export_accounts", accounts.count);
     export_statement_tables(file, app, book_id, account_id_map);
     export_template_tables(file, app, book_id, account_id_map);
     export_entry_history(file, app, book_id);

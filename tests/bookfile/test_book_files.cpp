@@ -292,16 +292,19 @@ private slots:
     {
         QTest::addColumn<bool>("edited");
         QTest::addColumn<bool>("interleaved");
-        QTest::newRow("stored in entry order") << false << false;
-        QTest::newRow("an edited entry's line stored last") << true << false;
-        QTest::newRow("another book's entries in between") << false << true;
-        QTest::newRow("both") << true << true;
+        QTest::addColumn<bool>("gap"); // an account of the book added after the other book's
+        QTest::newRow("stored in entry order") << false << false << false;
+        QTest::newRow("an edited entry's line stored last") << true << false << false;
+        QTest::newRow("another book's entries in between") << false << true << false;
+        QTest::newRow("both") << true << true << false;
+        QTest::newRow("the book's accounts not numbered in one run") << false << true << true;
     }
 
     void save_lists_lines_in_entry_order()
     {
         QFETCH(bool, edited);
         QFETCH(bool, interleaved);
+        QFETCH(bool, gap);
         TempBook db;
         const qint64 book = db.add_book_with_chart(QStringLiteral("保存する帳簿"));
         const qint64 other = db.add_book_with_chart(QStringLiteral("別の帳簿"));
@@ -330,6 +333,12 @@ private slots:
         db.exec(QStringLiteral("INSERT INTO journal_details (entry_id, account_id, type, amount) "
                                "VALUES (?, ?, 'credit', 50)"),
                 {second, db.account_id(401, other)});
+        if (gap) {
+            const qint64 later = db.add_account(book, 599, QStringLiteral("後から加えた費用"), QStringLiteral("費用"));
+            db.exec(QStringLiteral("INSERT INTO journal_details (entry_id, account_id, type, amount) "
+                                   "VALUES (?, ?, 'debit', 30)"),
+                    {second, later});
+        }
         db.exec(QStringLiteral("INSERT OR REPLACE INTO entry_info (entry_id, book_id, voucher_no, partner) "
                                "VALUES (?, ?, 7, '甲'), (?, ?, 3, NULL)"),
                 {first, book, second, book});
@@ -348,6 +357,8 @@ private slots:
             expected += QStringLiteral("2|%1|debit|50").arg(file_account(512));
         expected += {QStringLiteral("3|%1|debit|200").arg(file_account(101)),
                      QStringLiteral("3|%1|credit|200").arg(file_account(401))};
+        if (gap)
+            expected += QStringLiteral("3|%1|debit|30").arg(file_account(599));
         QCOMPARE(joined(query_rows(target, QStringLiteral("SELECT entry_id, account_id, type, amount "
                                                           "FROM journal_details ORDER BY id"))),
                  expected);
