@@ -196,28 +196,11 @@ void line_entry(sqlite3_context* context, int, sqlite3_value** values)
 // without a gap (a book's chart is created at once, and its later accounts follow until
 // another book adds one). Then an account's number in the file is its id minus one less
 // than the lowest.
-struct AccountIds {
-    qint64 count = 0;
-    bool consecutive = false;
-    qint64 lowest = 0;
-    qint64 highest = 0;
-};
-
-AccountIds account_ids(SQLite::Database& file)
+IdRun account_ids(SQLite::Database& file)
 {
-    SQLite::Statement query(file, "SELECT count(*), min(app_id), max(app_id) FROM temp.export_accounts");
-    query.executeStep();
-    AccountIds ids;
-    ids.count = query.getColumn(0).getInt64();
-    if (ids.count == 0)
-        return ids;
-    ids.lowest = query.getColumn(1).getInt64();
-    ids.highest = query.getColumn(2).getInt64();
-    // The ids are distinct (the accounts' key): they leave no gap exactly when the highest
-    // is count - 1 above the lowest.
-    qint64 span = 0;
-    ids.consecutive = !__builtin_sub_overflow(ids.highest, ids.lowest, &span) && span == ids.count - 1
-                      && ids.lowest > std::numeric_limits<qint64>::min();
+    // Distinct, as the accounts' key.
+    IdRun ids = id_run(file, "SELECT count(*), min(app_id), max(app_id), 0 FROM temp.export_accounts");
+    ids.consecutive = ids.consecutive && ids.lowest > std::numeric_limits<qint64>::min();
     return ids;
 }
 
@@ -226,7 +209,7 @@ AccountIds account_ids(SQLite::Database& file)
 // written: no index is read, each line once. Returns false, having taken back what it
 // copied, at the first line that does not follow in that order. A line on an account
 // outside the book is left out.
-bool copy_lines_in_stored_order(SQLite::Database& file, ExportTally& tally, const AccountIds& accounts)
+bool copy_lines_in_stored_order(SQLite::Database& file, ExportTally& tally, const IdRun& accounts)
 {
     // The lines read in id order from the table itself (the unary pluses keep the entry and
     // account indexes out; CROSS JOIN keeps the lines the outer loop). Each line's account
@@ -321,7 +304,7 @@ void write_book(SQLite::Database& file, SQLite::Database& app, const BookId& boo
     entries.bind(1, file.execAndGet("SELECT DATETIME('now', 'localtime')").getString());
     entries.bind(2, static_cast<int64_t>(source_book));
     entries.exec();
-    const AccountIds accounts = account_ids(file);
+    const IdRun accounts = account_ids(file);
     if (!copy_lines_in_stored_order(file, tally, accounts))
         copy_lines_by_entry(file, book_id);
 

@@ -202,30 +202,17 @@ void index_taken_entries(SQLite::Database& app)
 // How many entries take_entries took, and their ids. When these are the integers lowest,
 // ..., highest without a gap (as in every file this program writes), an entry's id in the
 // book is its id in the file plus `offset`, and the lines need no lookup to find it.
-struct TakenIds {
-    qint64 count = 0;
-    bool consecutive = false;
-    qint64 lowest = 0;
-    qint64 highest = 0;
+struct TakenIds : IdRun {
     qint64 offset = 0;
 };
 
 TakenIds taken_ids(SQLite::Database& app, qint64 first_entry)
 {
-    SQLite::Statement query(app, "SELECT count(*), min(file_id), max(file_id), "
-                                 "count(*) FILTER (WHERE typeof(file_id) <> 'integer') FROM temp.import_entries");
-    query.executeStep();
-    TakenIds ids;
-    ids.count = query.getColumn(0).getInt64();
-    if (ids.count == 0 || query.getColumn(3).getInt64() != 0)
-        return ids;
-    ids.lowest = query.getColumn(1).getInt64();
-    ids.highest = query.getColumn(2).getInt64();
-    qint64 span = 0;
-    // The ids are distinct (require_distinct_entry_ids): they leave no gap exactly when
-    // the highest is count - 1 above the lowest.
-    ids.consecutive = !__builtin_sub_overflow(ids.highest, ids.lowest, &span) && span == ids.count - 1
-                      && !__builtin_sub_overflow(first_entry, ids.lowest, &ids.offset);
+    // The ids are distinct (require_distinct_entry_ids).
+    TakenIds ids{id_run(app, "SELECT count(*), min(file_id), max(file_id), "
+                             "count(*) FILTER (WHERE typeof(file_id) <> 'integer') FROM temp.import_entries"),
+                 0};
+    ids.consecutive = ids.consecutive && !__builtin_sub_overflow(first_entry, ids.lowest, &ids.offset);
     return ids;
 }
 

@@ -11,6 +11,22 @@ bool same_file(const QString& a, const QString& b)
            && !error;
 }
 
+IdRun id_run(SQLite::Database& db, const std::string& sql)
+{
+    SQLite::Statement query(db, sql);
+    query.executeStep();
+    IdRun ids;
+    ids.count = query.getColumn(0).getInt64();
+    if (ids.count == 0 || query.getColumn(3).getInt64() != 0)
+        return ids;
+    ids.lowest = query.getColumn(1).getInt64();
+    ids.highest = query.getColumn(2).getInt64();
+    // Distinct ids leave no gap exactly when the highest is count - 1 above the lowest.
+    qint64 span = 0;
+    ids.consecutive = !__builtin_sub_overflow(ids.highest, ids.lowest, &span) && span == ids.count - 1;
+    return ids;
+}
+
 void bind_column(SQLite::Statement& target, int index, const SQLite::Column& value)
 {
     // The storage class must be read before any conversion by a getter.

@@ -19,6 +19,19 @@ bool same_file(const QString& a, const QString& b);
 // NULL stays NULL.
 void bind_column(SQLite::Statement& target, int index, const SQLite::Column& value);
 
+// Distinct ids counted by a query, and whether they are the integers lowest, ..., highest
+// without a gap: then a row's new id is its id plus an offset, with no lookup.
+struct IdRun {
+    qint64 count = 0;
+    bool consecutive = false;
+    qint64 lowest = 0;
+    qint64 highest = 0;
+};
+
+// Runs `sql`, which gives count(*), min(id), max(id) and how many of the ids are not
+// integers, over ids known to be distinct.
+IdRun id_run(SQLite::Database& db, const std::string& sql);
+
 // A column's value as a comparable key (storage class and content), used to tell
 // where one entry's rows end in a joined read.
 struct ValueKey {
