@@ -6,6 +6,7 @@
 #include "assets/ui/growing_dialog.h"
 #include "common/amount_format.h"
 #include "common/book_gone.h"
+#include "common/clock.h"
 #include "common/ui/dialogs.h"
 #include "common/ui/grid_table.h"
 #include "common/ui/screen_skeleton.h"
@@ -171,7 +172,7 @@ QString AssetsFrame::book_name() const
 
 void AssetsFrame::fill_years()
 {
-    const int current = QDate::currentDate().year();
+    const int current = today().year();
     std::set<int> years;
     if (const auto statement_years = read_statement_years(db_path, book_id, current))
         years.insert(statement_years->begin(), statement_years->end());

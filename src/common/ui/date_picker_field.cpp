@@ -1,5 +1,6 @@
 #include "common/ui/date_picker_field.h"
 
+#include "common/clock.h"
 #include "common/ui/theme.h"
 
 #include <QCalendarWidget>
@@ -19,7 +20,7 @@ DatePickerField::DatePickerField(QWidget* parent) : QWidget(parent)
     layout->setSpacing(2);
 
     m_edit = new QLineEdit(this);
-    m_edit->setText(format(QDate::currentDate()));
+    m_edit->setText(format(today()));
     m_edit->setPlaceholderText(QStringLiteral("YYYY-MM-DD"));
     layout->addWidget(m_edit, 1);
 
@@ -211,7 +212,7 @@ void DatePickerField::show_calendar()
 {
     if (!m_popup)
         build_calendar();
-    const QDate shown = date().value_or(QDate::currentDate());
+    const QDate shown = date().value_or(today());
     m_calendar->setSelectedDate(shown);
     m_calendar->setCurrentPage(shown.year(), shown.month());
     update_heading();

@@ -1,5 +1,6 @@
 #include "journal/ui/history_list_dialog.h"
 
+#include "common/clock.h"
 #include "common/ui/dialogs.h"
 #include "common/whole_file.h"
 #include "journal/ui/entry_history_dialog.h"
@@ -35,9 +36,9 @@ HistoryListDialog::HistoryListDialog(QWidget* parent, QString database_path, Boo
     resize(900, 500);
     auto* layout = new QVBoxLayout(this);
     auto* period = new QHBoxLayout;
-    const QDate today = QDate::currentDate();
-    from_edit = new QLineEdit(QDate(today.year(), 1, 1).toString(QStringLiteral("yyyy-MM-dd")));
-    to_edit = new QLineEdit(today.toString(QStringLiteral("yyyy-MM-dd")));
+    const QDate current = today();
+    from_edit = new QLineEdit(QDate(current.year(), 1, 1).toString(QStringLiteral("yyyy-MM-dd")));
+    to_edit = new QLineEdit(current.toString(QStringLiteral("yyyy-MM-dd")));
     from_edit->setAccessibleName(QStringLiteral("開始日"));
     to_edit->setAccessibleName(QStringLiteral("終了日"));
     show_button = new QPushButton(QStringLiteral("表示"));

@@ -1,5 +1,6 @@
 #include "journal/ui/journal_entry_window.h"
 
+#include "common/clock.h"
 #include "journal/ui/entry_history_dialog.h"
 
 #include "common/account_label.h"
@@ -416,7 +417,7 @@ bool JournalEntryWindow::load_copy_of(qint64 source_entry_id)
     if (!entry)
         return false;
     setWindowTitle(QStringLiteral("仕訳の複写"));
-    date_entry->set_date(QDate::currentDate());
+    date_entry->set_date(today());
     fill_rows(*entry);
     // A copy always keeps a line on each side to type into, like a new entry.
     if (debit_rows.empty())
@@ -506,7 +507,7 @@ void JournalEntryWindow::update_share_label()
 void JournalEntryWindow::apply_template(const EntryTemplate& entry_template, const ShareTable& share_table)
 {
     shares = share_table;
-    date_entry->set_text(DatePickerField::format(QDate::currentDate()));
+    date_entry->set_text(DatePickerField::format(today()));
     desc_entry->setText(entry_template.description);
     partner_entry->setText(entry_template.partner);
     clear_rows();

@@ -1,6 +1,7 @@
 #include "journal/ui/year_close_dialog.h"
 
 #include "common/book_gone.h"
+#include "common/clock.h"
 #include "common/ui/dialogs.h"
 #include "journal/entry_history.h"
 
@@ -25,7 +26,7 @@ YearCloseDialog::YearCloseDialog(QWidget* parent, QString database_path, BookId 
     row->addWidget(new QLabel(QStringLiteral("年:")));
     year_box = new QSpinBox;
     year_box->setRange(1, 9999);
-    year_box->setValue(QDate::currentDate().year() - 1); // the year last filed, usually
+    year_box->setValue(today().year() - 1); // the year last filed, usually
     year_box->setAccessibleName(QStringLiteral("年"));
     row->addWidget(year_box);
     close_button = new QPushButton(QStringLiteral("締める"));

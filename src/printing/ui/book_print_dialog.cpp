@@ -1,6 +1,7 @@
 #include "printing/ui/book_print_dialog.h"
 
 #include "bookfile/ui/book_file_progress_dialog.h"
+#include "common/clock.h"
 #include "common/ui/background_task.h"
 #include "common/ui/date_picker_field.h"
 #include "common/ui/dialogs.h"
@@ -44,7 +45,7 @@ BookPrintDialog::BookPrintDialog(QWidget* parent, QString database_path, BookId 
     grid->addWidget(book_combo, 0, 1, 1, 3);
 
     // The calendar year so far is what is printed most often.
-    const int year = QDate::currentDate().year();
+    const int year = today().year();
     grid->addWidget(new QLabel(QStringLiteral("期間:")), 1, 0);
     start_field = new DatePickerField;
     start_field->set_accessible_name(QStringLiteral("開始日"));

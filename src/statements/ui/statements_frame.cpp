@@ -1,6 +1,7 @@
 #include "statements/ui/statements_frame.h"
 
 #include "common/amount_format.h"
+#include "common/clock.h"
 #include "common/ui/background_task.h"
 #include "common/ui/dialogs.h"
 #include "common/ui/grid_table.h"
@@ -180,7 +181,7 @@ int StatementsFrame::year() const
 
 void StatementsFrame::fill_years()
 {
-    const int current = QDate::currentDate().year();
+    const int current = today().year();
     const Result<std::vector<int>> years = read_statement_years(db_path, book_id, current);
     m_filling = true;
     year_combo->clear();
