@@ -489,6 +489,23 @@ Result<std::vector<GrowingCost>> load_growing_costs(const QString& db_path, cons
     }
 }
 
+Result<std::vector<int>> growing_cost_years(const QString& db_path, const BookId& book_id)
+{
+    try {
+        SQLite::Database db = open_database(db_path);
+        SQLite::Statement query(db,
+                                "SELECT DISTINCT year FROM growing_costs WHERE book_id = ? AND year BETWEEN 1 AND 9999 "
+                                "ORDER BY year");
+        bind_book(query, 1, book_id);
+        std::vector<int> years;
+        while (query.executeStep())
+            years.push_back(query.getColumn(0).getInt());
+        return Result<std::vector<int>>::ok(std::move(years));
+    } catch (const std::exception& error) {
+        return Result<std::vector<int>>::fail(error_text(error));
+    }
+}
+
 AssetSaveOutcome save_growing_cost(const QString& db_path, const GrowingInput& input)
 {
     const QString name = input.name.trimmed();

@@ -123,6 +123,8 @@ struct GrowingInput {
 
 // The year's rows in id order.
 Result<std::vector<GrowingCost>> load_growing_costs(const QString& db_path, const BookId& book_id, int year);
+// The years that hold 育成費用 rows of the book, ascending (years outside 1-9999 left out).
+Result<std::vector<int>> growing_cost_years(const QString& db_path, const BookId& book_id);
 // Checks (名称 filled; each amount a whole number of yen, 0 or more) and stores.
 AssetSaveOutcome save_growing_cost(const QString& db_path, const GrowingInput& input);
 // Carries the year before's rows into `year`: each item with チ above 0 that `year` does

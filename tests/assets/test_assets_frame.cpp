@@ -7,6 +7,7 @@
 #include "statements/statement_data.h"
 #include "statements/ui/statements_frame.h"
 #include "support/fake_dialogs.h"
+#include "support/fixed_today.h"
 #include "support/temp_book.h"
 
 #include <QBuffer>
@@ -52,7 +53,32 @@ QStringList page_row(const AssetsFrame& frame, int row)
 class TestAssetsFrame : public QObject {
     Q_OBJECT
 
+    // A day in January, when the year usually filed is the one before; far from the
+    // years the tests' data lie in, so that no list holds them by being near today.
+    FixedToday fixed_today{QDate(2031, 1, 5)};
+
 private slots:
+    // The year list holds every year with journal, register or 育成費用 data, and the
+    // current and previous year; it opens on the previous year.
+    void every_year_with_data_is_listed()
+    {
+        TempBook book;
+        book.add_entry(1, QStringLiteral("2015-06-01"), QStringLiteral("売上"),
+                       {{"debit", 101, 1000}, {"credit", 401, 1000}});
+        book.exec("INSERT INTO growing_costs (book_id, year, name, carried) VALUES (1, 2019, '温州みかん', 50000)");
+        book.exec("INSERT INTO fixed_assets (book_id, account_id, name, acquired, cost, method, useful_life) "
+                  "SELECT 1, id, 'トラクター', '2033-04-01', 3000000, 'straight_line', 7 FROM accounts "
+                  "WHERE book_id = 1 AND code = 151");
+        AssetsFrame frame(nullptr, book.path, 1);
+        QList<int> years;
+        for (int i = 0; i < frame.year_combo->count(); ++i)
+            years.append(frame.year_combo->itemData(i).toInt());
+        for (int year : {2015, 2019, 2030, 2031, 2033})
+            QVERIFY2(years.contains(year), qPrintable(QString::number(year)));
+        QVERIFY(!years.contains(2020));
+        QCOMPARE(frame.year(), 2030);
+    }
+
     void register_entry_and_statement()
     {
         TempBook book;

@@ -3,6 +3,7 @@
 #include "common/ui/screen_skeleton.h"
 #include "common/ui/scrollable_frame.h"
 #include "common/ui/theme.h"
+#include "support/fixed_today.h"
 #include "support/grid_fit.h"
 
 #include <QAbstractItemModelTester>
@@ -23,6 +24,9 @@ Q_DECLARE_METATYPE(std::optional<QDate>)
 
 class TestCommonWidgets : public QObject {
     Q_OBJECT
+
+    // Defaults that start on today are checked against this day, not the machine's.
+    FixedToday fixed_today{QDate(2026, 2, 14)};
 
 private slots:
     void initTestCase() { theme::apply(*qApp); }
@@ -80,8 +84,8 @@ private slots:
     void date_field_starts_today_and_can_be_emptied()
     {
         DatePickerField field;
-        QCOMPARE(field.text(), QDate::currentDate().toString("yyyy-MM-dd"));
-        QCOMPARE(field.date(), std::optional<QDate>(QDate::currentDate()));
+        QCOMPARE(field.text(), today().toString("yyyy-MM-dd"));
+        QCOMPARE(field.date(), std::optional<QDate>(today()));
         field.line_edit()->clear();
         QCOMPARE(field.text(), QString());
         QVERIFY(!field.date().has_value());

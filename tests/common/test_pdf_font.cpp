@@ -74,7 +74,7 @@ private slots:
     }
 
     // Data that is not a font, or lacks the face, gives nothing rather than a broken font.
-    void unusable_data_data()
+    void unusable_bytes_give_no_font_data()
     {
         QTest::addColumn<QByteArray>("data");
         QTest::newRow("empty") << QByteArray();
@@ -85,7 +85,7 @@ private slots:
             << QByteArray("OTTO\0\1\0\0\0\0\0\0cmap\0\0\0\0\0\0\xff\xff\0\0\0\x10", 28);
     }
 
-    void unusable_data()
+    void unusable_bytes_give_no_font()
     {
         QFETCH(QByteArray, data);
         QVERIFY(font_without_radicals(data, QStringLiteral("Noto Sans CJK JP"), QStringLiteral("X"),

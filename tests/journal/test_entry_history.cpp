@@ -35,9 +35,14 @@ qint64 saved_entry(const QString& db_path, const JournalEntryInput& entry)
     return saved.entry_id;
 }
 
-QString today()
+// The day the database stamped on its latest recorded change: changes are stamped with the
+// time they are made, so a test lists "that day" from the stored rows, not from the clock.
+QString recorded_day(const TempBook& book)
 {
-    return QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+    return book
+        .value("SELECT SUBSTR(MAX(changed_at), 1, 10) FROM (SELECT changed_at FROM entry_versions "
+               "UNION ALL SELECT changed_at FROM year_lock_events)")
+        .toString();
 }
 
 bool is_time(const QString& text)
@@ -119,7 +124,7 @@ private slots:
         QCOMPARE(changed_parts(history->at(0), history->at(1)), QStringList{"明細"});
         QCOMPARE(changed_parts(history->at(1), history->at(2)), (QStringList{"日付", "明細"}));
 
-        const auto list = load_history_list(book.path, 1, today(), today());
+        const auto list = load_history_list(book.path, 1, recorded_day(book), recorded_day(book));
         QVERIFY2(list, qPrintable(list.error()));
         QCOMPARE(list->size(), 3);
         QStringList kinds;
@@ -132,7 +137,8 @@ private slots:
         QCOMPARE(list->at(2).details, QStringLiteral("(借) 種苗費 3300 (貸) 現金 3300"));
         QCOMPARE(list->at(2).entry_date, QStringLiteral("2025-05-02"));
         QVERIFY(load_history_list(book.path, 1, "2000-01-01", "2000-12-31")->isEmpty());
-        QVERIFY(load_history_list(book.path, 2, today(), today())->isEmpty()); // another book's list
+        QVERIFY(
+            load_history_list(book.path, 2, recorded_day(book), recorded_day(book))->isEmpty()); // another book's list
     }
 
     void renaming_an_account_leaves_the_kept_version()
@@ -289,7 +295,7 @@ private slots:
         QVERIFY(load_closed_years(book.path, 2)->isEmpty());
         QCOMPARE(*close_year(book.path, 99, 2025), YearLockOutcome::BookGone);
 
-        const auto list = load_history_list(book.path, 1, today(), today());
+        const auto list = load_history_list(book.path, 1, recorded_day(book), recorded_day(book));
         QStringList shown;
         for (const HistoryListRow& row : *list) {
             QVERIFY(is_time(row.changed_at));

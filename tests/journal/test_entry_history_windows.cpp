@@ -41,9 +41,14 @@ qint64 save(const QString& db_path, const JournalEntryInput& entry)
     return saved.entry_id;
 }
 
-QString today()
+// The day the database stamped on its latest recorded change: changes are stamped with the
+// time they are made, so a test lists "that day" from the stored rows, not from the clock.
+QString recorded_day(const TempBook& book)
 {
-    return QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+    return book
+        .value("SELECT SUBSTR(MAX(changed_at), 1, 10) FROM (SELECT changed_at FROM entry_versions "
+               "UNION ALL SELECT changed_at FROM year_lock_events)")
+        .toString();
 }
 
 } // namespace
@@ -121,8 +126,8 @@ private slots:
         save(book.path, input("2025-05-01", QStringLiteral("肥料"), "512", "1100", id));
         QVERIFY(close_year(book.path, 1, 2024));
         HistoryListDialog dialog(nullptr, book.path, 1);
-        dialog.from_edit->setText(today());
-        dialog.to_edit->setText(today());
+        dialog.from_edit->setText(recorded_day(book));
+        dialog.to_edit->setText(recorded_day(book));
         dialog.show_button->click();
         QCOMPARE(dialog.table->rowCount(), 2);
         QCOMPARE(dialog.count_label->text(), QStringLiteral("2件"));

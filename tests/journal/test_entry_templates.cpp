@@ -12,6 +12,7 @@
 #include "storage/schema.h"
 
 #include "support/fake_dialogs.h"
+#include "support/fixed_today.h"
 #include "support/temp_book.h"
 
 #include <QApplication>
@@ -68,6 +69,9 @@ QList<QStringList> entry_lines(const TempBook& book)
 
 class TestEntryTemplates : public QObject {
     Q_OBJECT
+
+    // Defaults that start on today are checked against this day, not the machine's.
+    FixedToday fixed_today{QDate(2026, 2, 14)};
 
 private slots:
     void new_and_migrated_books_get_the_farm_templates()
@@ -179,7 +183,7 @@ private slots:
         QTest::mouseClick(list.use_button, Qt::LeftButton);
         editor = frame.entry_window;
         QVERIFY(editor);
-        QCOMPARE(editor->date_entry->text(), QDate::currentDate().toString(Qt::ISODate));
+        QCOMPARE(editor->date_entry->text(), today().toString(Qt::ISODate));
         QCOMPARE(editor->desc_entry->text(), QStringLiteral("苗代と送料"));
         QCOMPARE(editor->balance_status_label->text(), QStringLiteral("貸借一致: 5,800"));
         // Amounts stay editable.
@@ -187,10 +191,10 @@ private slots:
         editor->credit_rows.at(0)->amount_entry->setText(QStringLiteral("6800"));
         QTest::mouseClick(editor->save_button, Qt::LeftButton);
         QCOMPARE(dialogs.summary().last(), QStringLiteral("info|成功|仕訳が正常に保存されました。"));
-        const QString today = QDate::currentDate().toString(Qt::ISODate);
-        QCOMPARE(entry_lines(book), (QList<QStringList>{{today, "苗代と送料", "debit", "511", "6000"},
-                                                        {today, "苗代と送料", "debit", "520", "800"},
-                                                        {today, "苗代と送料", "credit", "101", "6800"}}));
+        const QString today_text = today().toString(Qt::ISODate);
+        QCOMPARE(entry_lines(book), (QList<QStringList>{{today_text, "苗代と送料", "debit", "511", "6000"},
+                                                        {today_text, "苗代と送料", "debit", "520", "800"},
+                                                        {today_text, "苗代と送料", "credit", "101", "6800"}}));
     }
 
     // 電気代 with 動力光熱費 at 40 %: the editor shows the split before saving and stores
@@ -214,10 +218,10 @@ private slots:
         QCOMPARE(editor->balance_status_label->text(), QStringLiteral("貸借一致: 1,001"));
         QTest::mouseClick(editor->save_button, Qt::LeftButton);
         QCOMPARE(dialogs.summary(), QStringList{QStringLiteral("info|成功|仕訳が正常に保存されました。")});
-        const QString today = QDate::currentDate().toString(Qt::ISODate);
-        QCOMPARE(entry_lines(book), (QList<QStringList>{{today, "電気代", "debit", "515", "400"},
-                                                        {today, "電気代", "debit", "312", "601"},
-                                                        {today, "電気代", "credit", "102", "1001"}}));
+        const QString today_text = today().toString(Qt::ISODate);
+        QCOMPARE(entry_lines(book), (QList<QStringList>{{today_text, "電気代", "debit", "515", "400"},
+                                                        {today_text, "電気代", "debit", "312", "601"},
+                                                        {today_text, "電気代", "credit", "102", "1001"}}));
         QCOMPARE(book.count("SELECT SUM(CASE type WHEN 'debit' THEN amount ELSE -amount END) FROM journal_details"), 0);
     }
 

@@ -5,6 +5,7 @@
 #include "common/ui/scrollable_frame.h"
 #include "storage/app_paths.h"
 #include "support/fake_dialogs.h"
+#include "support/fixed_today.h"
 #include "support/temp_book.h"
 
 #include <QAbstractItemView>
@@ -94,6 +95,9 @@ QString balance(const Editor& editor)
 class TestJournalEntryWindow : public QObject {
     Q_OBJECT
 
+    // Defaults that start on today are checked against this day, not the machine's.
+    FixedToday fixed_today{QDate(2026, 2, 14)};
+
 private slots:
     // The editor behaves as a dialog over the main window: centred on it, focus in the date
     // field, and Esc from any field closes it as the window's close button does: nothing
@@ -168,7 +172,7 @@ private slots:
         QCOMPARE(window->windowTitle(), QStringLiteral("新規仕訳入力"));
         QCOMPARE(window->label->text(), QStringLiteral("新しい仕訳を入力してください"));
         QCOMPARE(window->size(), QSize(800, 700));
-        QCOMPARE(window->date_entry->date(), QDate::currentDate());
+        QCOMPARE(window->date_entry->date(), today());
         QCOMPARE(window->desc_entry->text(), QString());
         QCOMPARE(row_texts(window->debit_rows), QStringList({"|"}));
         QCOMPARE(row_texts(window->credit_rows), QStringList({"|"}));

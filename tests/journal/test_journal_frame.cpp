@@ -6,6 +6,7 @@
 #include "storage/app_paths.h"
 #include "support/console_capture.h"
 #include "support/fake_dialogs.h"
+#include "support/fixed_today.h"
 #include "support/temp_book.h"
 
 #include <QDate>
@@ -72,6 +73,9 @@ QString paging_state(const JournalFrame& frame)
 
 class TestJournalFrame : public QObject {
     Q_OBJECT
+
+    // Defaults that start on today are checked against this day, not the machine's.
+    FixedToday fixed_today{QDate(2026, 2, 14)};
 
 private slots:
     void without_a_book()
@@ -287,7 +291,7 @@ private slots:
         QCOMPARE(window->windowTitle(), QStringLiteral("仕訳の複写"));
         QCOMPARE(window->windowModality(), Qt::ApplicationModal);
         QVERIFY(!window->entry_id);
-        QCOMPARE(window->date_entry->text(), QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
+        QCOMPARE(window->date_entry->text(), today().toString(QStringLiteral("yyyy-MM-dd")));
         QCOMPARE(window->desc_entry->text(), QStringLiteral("JA精算"));
         QStringList lines;
         for (const auto& row : window->debit_rows)
@@ -301,9 +305,9 @@ private slots:
         window->save_button->click();
         QCOMPARE(fake.summary(), QStringList({"info|成功|仕訳が正常に保存されました。"}));
         QCOMPARE(book.rows("SELECT id, entry_date, description FROM journal_entries ORDER BY id"),
-                 QList<QStringList>({{QString::number(original), "2023-05-01", "JA精算"},
-                                     {QString::number(original + 1),
-                                      QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")), "JA精算"}}));
+                 QList<QStringList>(
+                     {{QString::number(original), "2023-05-01", "JA精算"},
+                      {QString::number(original + 1), today().toString(QStringLiteral("yyyy-MM-dd")), "JA精算"}}));
         QCOMPARE(book.rows("SELECT type, account_id, amount FROM journal_details WHERE entry_id = ? ORDER BY id",
                            {original + 1}),
                  book.rows("SELECT type, account_id, amount FROM journal_details WHERE entry_id = ? ORDER BY id",

@@ -6,6 +6,7 @@
 #include "storage/app_paths.h"
 #include "support/console_capture.h"
 #include "support/fake_dialogs.h"
+#include "support/fixed_today.h"
 #include "support/grid_fit.h"
 #include "support/model_rows.h"
 #include "support/temp_book.h"
@@ -62,6 +63,9 @@ void write_worked_example(const TempBook& book)
 class TestLedgerFrame : public QObject {
     Q_OBJECT
 
+    // Defaults that start on today are checked against this day, not the machine's.
+    FixedToday fixed_today{QDate(2026, 2, 14)};
+
 private slots:
     // The program's own style sheet is in force, as it is for the user.
     void initTestCase() { theme::apply(*qApp); }
@@ -116,7 +120,7 @@ private slots:
         QVERIFY(frame.account_combo->isEnabled());
         QVERIFY(frame.show_button->isEnabled());
         QVERIFY(frame.export_csv_button->isEnabled());
-        QCOMPARE(frame.start_date_entry->text(), DatePickerField::format(QDate::currentDate()));
+        QCOMPARE(frame.start_date_entry->text(), DatePickerField::format(today()));
         QCOMPARE(frame.result_frame->caption(), QStringLiteral("取引履歴"));
         QVERIFY(frame.ledger_view->isHidden());
     }

@@ -5,6 +5,7 @@
 #include "reports/ui/trial_balance_frame.h"
 #include "storage/app_paths.h"
 #include "support/fake_dialogs.h"
+#include "support/fixed_today.h"
 #include "support/model_rows.h"
 #include "support/temp_book.h"
 
@@ -49,6 +50,9 @@ const QColor TOTAL(QStringLiteral("#B0C4DE"));
 class TestTrialBalanceFrame : public QObject {
     Q_OBJECT
 
+    // Defaults that start on today are checked against this day, not the machine's.
+    FixedToday fixed_today{QDate(2026, 2, 14)};
+
 private slots:
     // The program's own style sheet is in force, as it is for the user.
     void initTestCase() { theme::apply(*qApp); }
@@ -83,7 +87,7 @@ private slots:
         QCOMPARE(frame.result_frame->caption(), QStringLiteral("合計残高試算表"));
         QVERIFY(frame.report_view->isHidden());
         QCOMPARE(frame.show_button->text(), QStringLiteral("作成"));
-        QCOMPARE(frame.end_date_entry->text(), DatePickerField::format(QDate::currentDate()));
+        QCOMPARE(frame.end_date_entry->text(), DatePickerField::format(today()));
     }
 
     void shows_the_worked_example()

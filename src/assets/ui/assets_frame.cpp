@@ -172,17 +172,25 @@ QString AssetsFrame::book_name() const
 
 void AssetsFrame::fill_years()
 {
+    // Every year that holds journal, register or 育成費用 data, and the current and previous year.
     const int current = today().year();
     std::set<int> years;
     if (const auto statement_years = read_statement_years(db_path, book_id, current))
         years.insert(statement_years->begin(), statement_years->end());
     years.insert(current - 1);
     years.insert(current);
+    if (const auto growing = growing_cost_years(db_path, book_id))
+        years.insert(growing->begin(), growing->end());
     if (const auto assets = load_assets(db_path, book_id)) {
-        for (const AssetRecord& asset : *assets)
-            if (const auto acquired = year_month_of(asset.figures.acquired))
-                for (int y = std::max(acquired->year, current - 60); y <= current; ++y)
-                    years.insert(y);
+        for (const AssetRecord& asset : *assets) {
+            const auto acquired = year_month_of(asset.figures.acquired);
+            if (!acquired)
+                continue;
+            // An asset bought in a later year than today's still shows in the year it was bought.
+            const int last = std::max(current, acquired->year);
+            for (int y = std::max(acquired->year, current - 60); y <= last; ++y)
+                years.insert(y);
+        }
     }
     const int shown = year_combo->count() > 0 ? year() : 0;
     const QSignalBlocker blocker(year_combo);
