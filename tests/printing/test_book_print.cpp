@@ -7,6 +7,7 @@
 
 #include "common/ui/date_picker_field.h"
 #include "support/fake_dialogs.h"
+#include "support/fixed_today.h"
 #include "support/temp_book.h"
 
 #include <QComboBox>
@@ -160,6 +161,35 @@ class TestBookPrint : public QObject {
     Q_OBJECT
 
 private slots:
+    // The period opens on the calendar year so far; from January to March, while the return
+    // for it is made, on the year that has just ended.
+    void period_opens_on_the_year_being_filed_data()
+    {
+        QTest::addColumn<QDate>("day");
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<QString>("end");
+        QTest::newRow("2 January") << QDate(2027, 1, 2) << "2026-01-01"
+                                   << "2026-12-31";
+        QTest::newRow("31 March") << QDate(2027, 3, 31) << "2026-01-01"
+                                  << "2026-12-31";
+        QTest::newRow("1 April") << QDate(2027, 4, 1) << "2027-01-01"
+                                 << "2027-12-31";
+        QTest::newRow("31 December") << QDate(2027, 12, 31) << "2027-01-01"
+                                     << "2027-12-31";
+    }
+
+    void period_opens_on_the_year_being_filed()
+    {
+        QFETCH(QDate, day);
+        QFETCH(QString, start);
+        QFETCH(QString, end);
+        const FixedToday fixed(day);
+        TempBook book;
+        BookPrintDialog dialog(nullptr, book.path, 1, BOOK, PrintedBook::Journal);
+        QCOMPARE(dialog.start_field->text(), start);
+        QCOMPARE(dialog.end_field->text(), end);
+    }
+
     void initTestCase()
     {
         if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())

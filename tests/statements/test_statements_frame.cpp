@@ -8,6 +8,7 @@
 #include "statements/ui/statement_mapping_dialog.h"
 #include "statements/ui/statements_frame.h"
 #include "support/fake_dialogs.h"
+#include "support/fixed_today.h"
 #include "support/grid_fit.h"
 #include "support/model_rows.h"
 #include "support/temp_book.h"
@@ -67,6 +68,45 @@ class TestStatementsFrame : public QObject {
     Q_OBJECT
 
 private slots:
+    // The year box always offers the previous year, the one usually filed, so that a fresh
+    // book can be prepared for it; it opens on the latest ended year with entries, else on
+    // the previous year from January to March and on the current year after.
+    void year_box_offers_the_year_being_filed_data()
+    {
+        QTest::addColumn<QDate>("day");
+        QTest::addColumn<QStringList>("entry_dates");
+        QTest::addColumn<QList<int>>("years");
+        QTest::addColumn<int>("chosen");
+        QTest::newRow("fresh book in January") << QDate(2027, 1, 10) << QStringList{} << QList<int>{2026, 2027} << 2026;
+        QTest::newRow("fresh book on 31 March")
+            << QDate(2027, 3, 31) << QStringList{} << QList<int>{2026, 2027} << 2026;
+        QTest::newRow("fresh book in April") << QDate(2027, 4, 1) << QStringList{} << QList<int>{2026, 2027} << 2027;
+        QTest::newRow("only this year's entries, February")
+            << QDate(2027, 2, 1) << QStringList{"2027-01-15"} << QList<int>{2026, 2027} << 2026;
+        QTest::newRow("an older year with entries")
+            << QDate(2027, 8, 1) << QStringList{"2020-05-01", "2027-01-15"} << QList<int>{2020, 2026, 2027} << 2020;
+        QTest::newRow("last year's entries")
+            << QDate(2027, 8, 1) << QStringList{"2025-05-01", "2026-05-01"} << QList<int>{2025, 2026, 2027} << 2026;
+    }
+
+    void year_box_offers_the_year_being_filed()
+    {
+        QFETCH(QDate, day);
+        QFETCH(QStringList, entry_dates);
+        QFETCH(QList<int>, years);
+        QFETCH(int, chosen);
+        const FixedToday fixed(day);
+        TempBook book;
+        for (const QString& date : entry_dates)
+            book.add_entry(1, date, QStringLiteral("売上"), {{"debit", 101, 1000}, {"credit", 401, 1000}});
+        StatementsFrame frame(nullptr, book.path, 1);
+        QList<int> offered;
+        for (int i = 0; i < frame.year_combo->count(); ++i)
+            offered.append(frame.year_combo->itemData(i).toInt());
+        QCOMPARE(offered, years);
+        QCOMPARE(frame.year(), chosen);
+    }
+
     void example_on_screen()
     {
         TempBook book;

@@ -44,8 +44,10 @@ BookPrintDialog::BookPrintDialog(QWidget* parent, QString database_path, BookId 
     book_combo->setCurrentIndex(book_combo->findData(int(book)));
     grid->addWidget(book_combo, 0, 1, 1, 3);
 
-    // The calendar year so far is what is printed most often.
-    const int year = today().year();
+    // The calendar year so far is what is printed most often; from January to March, while
+    // the return for it is made, the year that has just ended.
+    const QDate day = today();
+    const int year = day.month() <= 3 ? day.year() - 1 : day.year();
     grid->addWidget(new QLabel(QStringLiteral("期間:")), 1, 0);
     start_field = new DatePickerField;
     start_field->set_accessible_name(QStringLiteral("開始日"));

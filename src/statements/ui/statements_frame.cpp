@@ -27,6 +27,8 @@
 #include <QVBoxLayout>
 
 #include <memory>
+#include <optional>
+#include <set>
 
 namespace {
 
@@ -183,16 +185,26 @@ void StatementsFrame::fill_years()
 {
     const int current = today().year();
     const Result<std::vector<int>> years = read_statement_years(db_path, book_id, current);
+    // The previous year is always offered: it is the year usually filed, and a farmer who
+    // starts the books in January prepares it first, opening balances and all.
+    std::set<int> offered{current - 1, current};
+    if (years)
+        offered.insert(years->begin(), years->end());
     m_filling = true;
     year_combo->clear();
-    for (int year : years ? years.value() : std::vector<int>{current})
+    for (int year : offered)
         year_combo->addItem(QStringLiteral("%1年分").arg(year), year);
-    // The latest year with entries that has ended is the one a return is made for; else the current one.
-    int chosen = year_combo->findData(current);
-    for (int index = 0; index < year_combo->count(); ++index)
-        if (year_combo->itemData(index).toInt() < current)
-            chosen = index;
-    year_combo->setCurrentIndex(chosen);
+    // The latest ended year with entries is the one a return is made for; without one, the
+    // previous year from January to March, when returns are made, and the current year after.
+    int chosen = today().month() <= 3 ? current - 1 : current;
+    if (years) {
+        std::optional<int> ended;
+        for (int year : years.value())
+            if (year < current)
+                ended = std::max(year, ended.value_or(year));
+        chosen = ended.value_or(chosen);
+    }
+    year_combo->setCurrentIndex(year_combo->findData(chosen));
     m_filling = false;
     if (!years)
         dialogs().error(this, QStringLiteral("データベースエラー"),
