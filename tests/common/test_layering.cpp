@@ -189,6 +189,58 @@ private slots:
         const QStringList found = offences(QStringLiteral(TEVERIN_SOURCE_DIR), is_view_file, is_database_include);
         QVERIFY2(found.isEmpty(), qPrintable(found.join(u'\n')));
     }
+
+    // Qt Test takes a slot whose name ends in "_data" for the rows of the slot named without
+    // it, and runs it only through that one: a test so named with no partner never runs.
+    void every_data_slot_has_its_test()
+    {
+        const QDir tests(QStringLiteral(TEVERIN_SOURCE_DIR "/../tests"));
+        QVERIFY(tests.exists(QStringLiteral("CMakeLists.txt")));
+        static const QRegularExpression slot(QStringLiteral("\\bvoid\\s+(\\w+)_data\\s*\\(\\s*\\)"));
+        QStringList lonely;
+        QDirIterator files(tests.path(), {QStringLiteral("test_*.cpp")}, QDir::Files, QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            QFile file(files.next());
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            const QString text = QString::fromUtf8(file.readAll());
+            for (auto match = slot.globalMatch(text); match.hasNext();) {
+                const QString name = match.next().captured(1);
+                const QRegularExpression partner(QStringLiteral("\\bvoid\\s+") + name
+                                                 + QStringLiteral("\\s*\\(\\s*\\)"));
+                if (!partner.match(text).hasMatch())
+                    lonely.append(tests.relativeFilePath(file.fileName()) + QStringLiteral(": ") + name
+                                  + QStringLiteral("_data"));
+            }
+        }
+        QVERIFY2(lonely.isEmpty(), qPrintable(lonely.join(QStringLiteral("\n"))));
+    }
+
+    // The program reads today's date through its clock (common/clock.h), which tests set; only
+    // the clock itself and the stamps of the moment something happens (a log line, a backup)
+    // read the system's. No test reads it: a test that did passed or failed with the day.
+    void only_the_clock_reads_the_date()
+    {
+        static const QRegularExpression reads(
+            QStringLiteral("QDate::currentDate\\b|QDateTime::currentDateTime\\b|QDateTime::currentSecsSinceEpoch"
+                           "|QDateTime::currentMSecsSinceEpoch|QDateTime::currentDateTimeUtc"));
+        const QSet<QString> allowed{QStringLiteral("src/common/clock.cpp"), QStringLiteral("src/common/console.cpp"),
+                                    QStringLiteral("src/backup/ui/backup_prompts.cpp"),
+                                    QStringLiteral("tests/common/test_layering.cpp")};
+        const QDir root(QStringLiteral(TEVERIN_SOURCE_DIR "/.."));
+        QStringList found;
+        for (const char* folder : {"src", "tests"}) {
+            QDirIterator files(root.filePath(QLatin1String(folder)), {QStringLiteral("*.cpp"), QStringLiteral("*.h")},
+                               QDir::Files, QDirIterator::Subdirectories);
+            while (files.hasNext()) {
+                QFile file(files.next());
+                QVERIFY(file.open(QIODevice::ReadOnly));
+                const QString name = root.relativeFilePath(file.fileName());
+                if (!allowed.contains(name) && reads.match(QString::fromUtf8(file.readAll())).hasMatch())
+                    found.append(name);
+            }
+        }
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(QStringLiteral(", "))));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestLayering)
