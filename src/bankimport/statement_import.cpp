@@ -1,9 +1,12 @@
 #include "bankimport/statement_import.h"
 
+#include "common/amount_format.h"
 #include "journal/journal_store.h"
 #include "storage/connection.h"
 
 #include <QHash>
+
+#include <algorithm>
 
 namespace {
 
@@ -24,12 +27,18 @@ Result<std::optional<qint64>> read_amount(const QString& text, int row_number, c
     const StatementAmount amount = parse_statement_amount(text);
     if (amount.kind == StatementAmount::Kind::Blank)
         return R::ok(std::nullopt);
+    if (amount.kind == StatementAmount::Kind::TooLarge)
+        return R::fail(row_error(
+            row_number, QStringLiteral("%1「%2」は金額が大きすぎます。").arg(field, clipped_for_message(text))));
     if (amount.kind == StatementAmount::Kind::NotNumber || amount.value < 0)
-        return R::fail(row_error(row_number, QStringLiteral("%1「%2」を金額として読めません。").arg(field, text)));
+        return R::fail(row_error(
+            row_number, QStringLiteral("%1「%2」を金額として読めません。").arg(field, clipped_for_message(text))));
     if (amount.value == 0)
         return R::ok(std::nullopt);
     return R::ok(amount.value);
 }
+
+const QString too_large_to_count = QStringLiteral("金額が大きすぎて計算できません。");
 
 QString match_key(const QString& text)
 {
@@ -65,7 +74,8 @@ Result<QList<StatementRow>> read_statement_rows(const QList<QStringList>& rows, 
         const std::optional<QDate> date = zengin ? parse_zengin_date(date_text) : parse_statement_date(date_text);
         if (!date)
             return R::fail(
-                row_error(row.row_number, QStringLiteral("日付「%1」を日付として読めません。").arg(date_text)));
+                row_error(row.row_number,
+                          QStringLiteral("日付「%1」を日付として読めません。").arg(clipped_for_message(date_text))));
         row.date = *date;
         row.description = field_at(fields, mapping.description_column);
 
@@ -93,9 +103,14 @@ Result<QList<StatementRow>> read_statement_rows(const QList<QStringList>& rows, 
             if (mapping.balance_column >= 0) {
                 const QString text = field_at(fields, mapping.balance_column);
                 const StatementAmount balance = parse_statement_amount(text);
+                if (balance.kind == StatementAmount::Kind::TooLarge)
+                    return R::fail(
+                        row_error(row.row_number,
+                                  QStringLiteral("残高「%1」は金額が大きすぎます。").arg(clipped_for_message(text))));
                 if (balance.kind == StatementAmount::Kind::NotNumber)
                     return R::fail(
-                        row_error(row.row_number, QStringLiteral("残高「%1」を金額として読めません。").arg(text)));
+                        row_error(row.row_number,
+                                  QStringLiteral("残高「%1」を金額として読めません。").arg(clipped_for_message(text))));
                 if (balance.kind == StatementAmount::Kind::Number)
                     row.balance = balance.value;
             }
@@ -132,10 +147,18 @@ Result<StatementPlan> plan_statement_import(const QString& db_path, const BookId
         return R::ok(plan);
     QDate first = rows.first().date;
     QDate last = first;
-    for (const StatementRow& row : rows) {
-        first = qMin(first, row.date);
-        last = qMax(last, row.date);
+    bool rising = false;
+    bool falling = false;
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const QDate date = rows.at(i).date;
+        first = qMin(first, date);
+        last = qMax(last, date);
+        if (i > 0) {
+            rising = rising || date > rows.at(i - 1).date;
+            falling = falling || date < rows.at(i - 1).date;
+        }
     }
+    plan.order = !falling ? StatementOrder::Ascending : rising ? StatementOrder::Mixed : StatementOrder::Descending;
     try {
         SQLite::Database db = open_database(db_path);
         SQLite::Statement account(db, "SELECT id FROM accounts WHERE book_id = ? AND code = ?");
@@ -172,7 +195,6 @@ WHERE d.account_id = ? AND e.book_id = ? AND e.entry_date BETWEEN ? AND ?)");
             ++existing[key_of(text_of(lines.getColumn(0)), debit ? amount : -amount, text_of(lines.getColumn(1)))];
         }
 
-        qint64 running = plan.opening_balance;
         for (const StatementRow& row : rows) {
             PlannedRow planned;
             planned.row = row;
@@ -185,17 +207,48 @@ WHERE d.account_id = ? AND e.book_id = ? AND e.entry_date BETWEEN ? AND ?)");
                 --found.value();
             }
             planned.account_code = counter_account_for(row.description, rules);
-            running += row.amount;
+            plan.rows.append(planned);
+        }
+
+        // A statement listed newest first is walked from its last row, so the balance
+        // grows in date order as the bank's did. Rows of one day keep the file's order
+        // reversed with them: a bank that lists days newest first lists a day's rows so too.
+        qint64 running = plan.opening_balance;
+        const bool backwards = plan.order == StatementOrder::Descending;
+        for (qsizetype step = 0; step < rows.size(); ++step) {
+            const int index = int(backwards ? rows.size() - 1 - step : step);
+            const StatementRow& row = rows.at(index);
+            if (__builtin_add_overflow(running, row.amount, &running))
+                return R::fail(QStringLiteral("%1行目：%2").arg(row.row_number).arg(too_large_to_count));
             if (row.balance && *row.balance != running && !plan.first_balance_mismatch) {
-                plan.first_balance_mismatch = int(plan.rows.size());
+                plan.first_balance_mismatch = index;
                 plan.expected_balance = running;
             }
-            plan.rows.append(planned);
         }
         return R::ok(plan);
     } catch (const std::exception& error) {
+        if (is_integer_overflow(error)) // the book's own balance before the statement
+            return R::fail(too_large_to_count);
         return R::fail(error_text(error));
     }
+}
+
+QString balance_notice(const StatementPlan& plan)
+{
+    QString notice;
+    if (plan.first_balance_mismatch) {
+        const StatementRow& row = plan.rows.at(*plan.first_balance_mismatch).row;
+        notice = QStringLiteral("%1行目の残高が帳簿と一致しません（明細 %2 / 帳簿 %3）。")
+                     .arg(row.row_number)
+                     .arg(comma_grouped(row.balance.value_or(0)), comma_grouped(plan.expected_balance));
+        if (plan.order == StatementOrder::Mixed)
+            notice += QStringLiteral("明細の日付が順に並んでいないため、ファイルの行の順に残高を確かめました。");
+    }
+    const bool any_balance =
+        std::any_of(plan.rows.cbegin(), plan.rows.cend(), [](const PlannedRow& row) { return row.row.balance; });
+    if (plan.order == StatementOrder::Descending && any_balance) // nothing checked otherwise
+        notice += QStringLiteral("明細は新しい日付から並んでいるため、古い日付から順に残高を確かめました。");
+    return notice;
 }
 
 StatementImportOutcome import_statement(const QString& db_path, const BookId& book_id, qint64 money_code,
@@ -212,6 +265,12 @@ StatementImportOutcome import_statement(const QString& db_path, const BookId& bo
         const StatementRow& row = planned.row;
         if (!planned.account_code) {
             result.message = QStringLiteral("%1行目の相手科目を選んでください。").arg(row.row_number);
+            return result;
+        }
+        // The money account on both lines changes nothing, and its debit line would read as
+        // this row already imported next time: the transfer would never reach the books.
+        if (*planned.account_code == money_code) {
+            result.message = QStringLiteral("%1行目の相手科目: 相手科目に明細の口座は選べません。").arg(row.row_number);
             return result;
         }
         JournalEntryInput input;

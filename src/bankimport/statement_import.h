@@ -62,12 +62,18 @@ struct PlannedRow {
     std::optional<qint64> account_code; // the counter account from the rules, when one matched
 };
 
+// How a statement's rows run by date: oldest first (rows of one day in any number), newest
+// first (no date later than the row before it, at least one earlier), or neither.
+enum class StatementOrder { Ascending, Descending, Mixed };
+
 struct StatementPlan {
     QList<PlannedRow> rows;
+    StatementOrder order = StatementOrder::Ascending;
     // The balance of the money account before the first row's date.
     qint64 opening_balance = 0;
     // The first row whose 残高 differs from the money account's running balance
-    // (opening_balance plus every row up to it), with the balance the book gives.
+    // (opening_balance plus every row up to it, in date order: from the last row on for a
+    // statement listed newest first, in file order otherwise), with the balance the book gives.
     std::optional<int> first_balance_mismatch; // index into rows
     qint64 expected_balance = 0;               // meaningful with first_balance_mismatch
 };
@@ -76,8 +82,17 @@ struct StatementPlan {
 // of the book with the same date, signed amount (debit = 入金) and 摘要 as entry
 // description; each existing line matches at most one row (identical rows count with
 // multiplicity). Applies `rules`; checks the 残高 column where the mapping has one.
+// Fails with "{n}行目：金額が大きすぎて計算できません。" when the running balance leaves the
+// 64-bit range at row n (the account could no longer be totalled), and with
+// "金額が大きすぎて計算できません。" when the book's balance before the statement does.
 Result<StatementPlan> plan_statement_import(const QString& db_path, const BookId& book_id, qint64 money_code,
                                             const QList<StatementRow>& rows, const QList<StatementRule>& rules);
+
+// What the window shows under the preview about the 残高 check: the first mismatch
+// ("3行目の残高が帳簿と一致しません（明細 800 / 帳簿 700）。"), followed, for rows not in date
+// order, by the order the check used; for a statement listed newest first, that it was
+// checked from the oldest row on. Empty when there is nothing to say.
+QString balance_notice(const StatementPlan& plan);
 
 struct StatementImportOutcome {
     bool ok = false;
@@ -88,7 +103,9 @@ struct StatementImportOutcome {
 // Stores the rows not already imported as entries (入金: 借方 the money account, 貸方 the
 // counter account; 出金 the other way), description the 摘要 (or "入金"/"出金" when it is
 // blank), all through the journal's own save in one transaction: any failure stores
-// nothing. A row left without a counter account fails before anything is written.
+// nothing. A row left without a counter account, or with the money account itself as its
+// counter account ("3行目の相手科目: 相手科目に明細の口座は選べません。"), fails before
+// anything is written.
 // `progress` (may be empty) is called with the number of entries stored so far.
 StatementImportOutcome import_statement(const QString& db_path, const BookId& book_id, qint64 money_code,
                                         const QList<PlannedRow>& rows,

@@ -1,5 +1,6 @@
 #include "bankimport/statement_text.h"
 
+#include "common/amount_format.h"
 #include "common/integer_text.h"
 
 #include <QFile>
@@ -49,7 +50,55 @@ std::optional<QDate> era_date(const Era& era, int year, int month, int day)
     return date;
 }
 
+const QString file_too_large = QStringLiteral("ファイルが大きすぎます（明細のファイルは20MBまで）。");
+
+QString line_too_long(int line)
+{
+    return QStringLiteral("%1行目が長すぎます（1行は%2文字まで）。明細のCSVファイルか確かめてください。")
+        .arg(line)
+        .arg(comma_grouped(max_statement_line_length));
+}
+
+// Counts the lines of a text fed one unit at a time (CRLF, LF and CR end one) and tells
+// when the current one grows past `limit` units.
+class LineLengths {
+public:
+    explicit LineLengths(qint64 limit) : m_limit(limit) {}
+
+    // False once the current line is longer than the limit.
+    bool add(char16_t c)
+    {
+        const bool lf_of_crlf = c == u'\n' && m_previous == u'\r';
+        m_previous = c;
+        if (c == u'\r' || c == u'\n') {
+            if (!lf_of_crlf)
+                ++m_line;
+            m_length = 0;
+            return true;
+        }
+        return ++m_length <= m_limit;
+    }
+    int line() const { return m_line; }
+
+private:
+    qint64 m_limit;
+    qint64 m_length = 0;
+    int m_line = 1;
+    char16_t m_previous = 0;
+};
+
 } // namespace
+
+QString clipped_for_message(const QString& text)
+{
+    constexpr qsizetype shown = 80;
+    if (text.size() <= shown)
+        return text;
+    qsizetype cut = shown;
+    if (text.at(cut - 1).isHighSurrogate())
+        --cut; // never half a character
+    return text.left(cut) + u'…';
+}
 
 QString statement_encoding_name(StatementEncoding encoding)
 {
@@ -97,19 +146,62 @@ Result<StatementText> decode_statement(const QByteArray& bytes)
 
 Result<StatementText> read_statement_file(const QString& path)
 {
+    using R = Result<StatementText>;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return Result<StatementText>::fail(QStringLiteral("ファイルを読み込めません: %1").arg(path));
-    return decode_statement(file.readAll());
+        return R::fail(QStringLiteral("ファイルを読み込めません: %1").arg(path));
+    if (file.size() > max_statement_bytes)
+        return R::fail(file_too_large);
+    QByteArray bytes;
+    bytes.reserve(file.size());
+    // A character takes at most three bytes in UTF-8 (two in Shift_JIS), so a line of more
+    // bytes than three times the limit is too long whatever the encoding: it is refused
+    // while it is being read. The exact count in characters follows the decoding.
+    LineLengths lines(3 * qint64(max_statement_line_length));
+    char block[64 * 1024];
+    for (;;) {
+        const qint64 read = file.read(block, sizeof block);
+        if (read < 0)
+            return R::fail(QStringLiteral("ファイルを読み込めません: %1").arg(path));
+        if (read == 0)
+            break;
+        qsizetype from = 0;
+        if (bytes.isEmpty() && read >= 3 && QByteArray::fromRawData(block, 3) == "\xEF\xBB\xBF")
+            from = 3; // the BOM is not a character of the first line
+        for (qsizetype i = from; i < read; ++i) {
+            const char c = block[i];
+            if (c == '\0') // not a text file
+                return R::fail(undecodable);
+            if (!lines.add(char16_t(uchar(c))))
+                return R::fail(line_too_long(lines.line()));
+        }
+        bytes.append(block, read);
+        if (bytes.size() > max_statement_bytes) // the file grew while it was read
+            return R::fail(file_too_large);
+    }
+    R decoded = decode_statement(bytes);
+    if (!decoded)
+        return decoded;
+    bytes = QByteArray();
+    LineLengths characters(max_statement_line_length);
+    for (const QChar c : decoded->text) {
+        if (!characters.add(c.unicode()))
+            return R::fail(line_too_long(characters.line()));
+    }
+    return decoded;
 }
 
-QList<QStringList> split_statement_csv(const QString& text)
+Result<QList<QStringList>> split_statement_csv(const QString& text)
 {
+    using R = Result<QList<QStringList>>;
     QList<QStringList> rows;
     QStringList row;
     QString field;
     bool quoted = false;
     bool row_has_content = false;
+    int line = 1;            // the line of the file at `i`
+    int quote_line = 0;      // where the open quote began
+    qsizetype quote_at = -1; // ... and its index in `text`
     auto end_field = [&] {
         row.append(field);
         field.clear();
@@ -120,9 +212,16 @@ QList<QStringList> split_statement_csv(const QString& text)
             rows.append(row);
         row.clear();
         row_has_content = false;
+        return rows.size() <= max_statement_rows;
     };
+    const QString too_many =
+        QStringLiteral(
+            "明細の行が多すぎます（1つのファイルは%1行まで）。期間を分けて書き出したファイルを選んでください。")
+            .arg(comma_grouped(max_statement_rows));
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text.at(i);
+        if (c == u'\n' ? i == 0 || text.at(i - 1) != u'\r' : c == u'\r')
+            ++line; // counted from the character after the break on
         if (quoted) {
             if (c == u'"') {
                 if (i + 1 < text.size() && text.at(i + 1) == u'"') {
@@ -137,19 +236,30 @@ QList<QStringList> split_statement_csv(const QString& text)
         } else if (c == u'"') {
             quoted = true;
             row_has_content = true;
+            quote_line = line;
+            quote_at = i;
         } else if (c == u',') {
             end_field();
         } else if (c == u'\r' || c == u'\n') {
             if (c == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n')
                 ++i;
-            end_row();
+            if (!end_row())
+                return R::fail(too_many);
         } else {
             field.append(c);
         }
     }
-    if (!field.isEmpty() || !row.isEmpty() || row_has_content)
-        end_row();
-    return rows;
+    if (quoted) {
+        qsizetype end = quote_at;
+        while (end < text.size() && text.at(end) != u'\r' && text.at(end) != u'\n')
+            ++end;
+        return R::fail(QStringLiteral("%1行目の「%2」で始まる引用符（\"）が閉じられていません。")
+                           .arg(quote_line)
+                           .arg(clipped_for_message(text.mid(quote_at, end - quote_at))));
+    }
+    if ((!field.isEmpty() || !row.isEmpty() || row_has_content) && !end_row())
+        return R::fail(too_many);
+    return R::ok(rows);
 }
 
 std::optional<QDate> parse_statement_date(const QString& text)
@@ -219,7 +329,9 @@ StatementAmount parse_statement_amount(const QString& text)
         t.remove(u',');
     }
     const IntegerText number = parse_integer_text(t);
-    amount.kind = number.is_number() ? StatementAmount::Kind::Number : StatementAmount::Kind::NotNumber;
+    amount.kind = number.is_number()                           ? StatementAmount::Kind::Number
+                  : number.kind == IntegerText::Kind::TooLarge ? StatementAmount::Kind::TooLarge
+                                                               : StatementAmount::Kind::NotNumber;
     amount.value = number.value;
     return amount;
 }

@@ -30,7 +30,10 @@ StatementMapping bank_mapping()
 
 QList<StatementRow> bank_rows(const QString& csv)
 {
-    const auto rows = read_statement_rows(split_statement_csv(csv), bank_mapping());
+    const auto split = split_statement_csv(csv);
+    if (!split)
+        qFatal("%s", qPrintable(split.error()));
+    const auto rows = read_statement_rows(split.value(), bank_mapping());
     if (!rows)
         qFatal("%s", qPrintable(rows.error()));
     return rows.value();
@@ -65,6 +68,10 @@ private slots:
     void imports_once_counting_identical_rows();
     void marks_rows_matching_existing_entries();
     void finds_first_balance_mismatch();
+    void checks_balance_in_date_order_data();
+    void checks_balance_in_date_order();
+    void refuses_sums_out_of_range_data();
+    void refuses_sums_out_of_range();
     void failed_import_stores_nothing_data();
     void failed_import_stores_nothing();
     void reports_progress();
@@ -138,7 +145,9 @@ void TestStatementImport::splits_csv()
         {QStringLiteral("multi\nline"), QString(), QStringLiteral("x")},
         {QStringLiteral("last")},
     };
-    QCOMPARE(split_statement_csv(text), expected);
+    const auto split = split_statement_csv(text);
+    QVERIFY2(split, qPrintable(split.error()));
+    QCOMPARE(split.value(), expected);
 }
 
 void TestStatementImport::reads_dates_data()
@@ -222,6 +231,18 @@ void TestStatementImport::names_the_bad_row_and_field_data()
                           << QStringLiteral("3行目の入金と出金は、どちらか一方だけを入力してください。");
     QTest::newRow("neither") << QStringLiteral("2025/04/02,電気,,,")
                              << QStringLiteral("3行目の入金と出金は、どちらか一方だけを入力してください。");
+    // A field shown in a message is cut after 80 characters: a runaway field stays readable.
+    QTest::newRow("long date") << QStringLiteral("2025/04/02") + QString(200, u'x') + QStringLiteral(",電気,,100,")
+                               << QStringLiteral("3行目の日付「2025/04/02") + QString(70, u'x')
+                                      + QStringLiteral("…」を日付として読めません。");
+    QTest::newRow("long balance") << QStringLiteral("2025/04/02,電気,,100,") + QString(81, u'残')
+                                  << QStringLiteral("3行目の残高「") + QString(80, u'残')
+                                         + QStringLiteral("…」を金額として読めません。");
+    QTest::newRow("deposit too large") << QStringLiteral("2025/04/02,精算,9223372036854775808,,")
+                                       << QStringLiteral("3行目の入金「9223372036854775808」は金額が大きすぎます。");
+    QTest::newRow("balance too large") << QStringLiteral("2025/04/02,電気,,100,\"99,999,999,999,999,999,999\"")
+                                       << QStringLiteral(
+                                              "3行目の残高「99,999,999,999,999,999,999」は金額が大きすぎます。");
 }
 
 void TestStatementImport::names_the_bad_row_and_field()
@@ -229,7 +250,7 @@ void TestStatementImport::names_the_bad_row_and_field()
     QFETCH(QString, row);
     QFETCH(QString, message);
     const QString csv = QStringLiteral("日付,摘要,入金,出金,残高\n2025/04/01,JA精算,1000,,1000\n") + row + u'\n';
-    const auto rows = read_statement_rows(split_statement_csv(csv), bank_mapping());
+    const auto rows = read_statement_rows(split_statement_csv(csv).value(), bank_mapping());
     QVERIFY(!rows);
     QCOMPARE(rows.error(), message);
 }
@@ -240,7 +261,7 @@ void TestStatementImport::reads_zengin_records()
                                        "2,000001,070401,070401,1,11,0000120000,0,,,,,,,,,,JA ｾｲｻﾝ,,\n"
                                        "2,000002,070405,070405,2,11,0000003300,0,,,,,,,,,,ﾃﾞﾝｷﾀﾞｲ,,\n"
                                        "8,2,0,1,0\n9\n");
-    const auto rows = read_statement_rows(split_statement_csv(csv), zengin_mapping());
+    const auto rows = read_statement_rows(split_statement_csv(csv).value(), zengin_mapping());
     QVERIFY2(rows, qPrintable(rows.error()));
     QCOMPARE(rows->size(), 2);
     QCOMPARE(rows->at(0).row_number, 2);
@@ -339,6 +360,113 @@ void TestStatementImport::finds_first_balance_mismatch()
     QCOMPARE(matching->first_balance_mismatch, std::nullopt);
 }
 
+void TestStatementImport::checks_balance_in_date_order_data()
+{
+    // The book holds 10,000 on 102 before the statement; rows after the header.
+    QTest::addColumn<QString>("rows");
+    QTest::addColumn<int>("mismatch_row"); // 0: none
+    QTest::addColumn<qint64>("expected_balance");
+    QTest::addColumn<QString>("notice"); // shown under the preview
+    const QString newest_first =
+        QStringLiteral("明細は新しい日付から並んでいるため、古い日付から順に残高を確かめました。");
+    QTest::newRow("oldest first") << QStringLiteral("2025/04/01,JA精算,1000,,11000\n"
+                                                    "2025/04/02,電気,,300,10700\n")
+                                  << 0 << qint64(0) << QString();
+    QTest::newRow("oldest first, wrong balance") << QStringLiteral("2025/04/01,JA精算,1000,,11000\n"
+                                                                   "2025/04/02,電気,,300,10800\n")
+                                                 << 3 << qint64(10700)
+                                                 << QStringLiteral("3行目の残高が帳簿と一致しません（明細 10,800 / "
+                                                                   "帳簿 10,700）。");
+    QTest::newRow("one day") << QStringLiteral("2025/04/01,電気,,300,9700\n"
+                                               "2025/04/01,JA精算,1000,,10700\n")
+                             << 0 << qint64(0) << QString();
+    QTest::newRow("newest first") << QStringLiteral("2025/04/03,電気,,200,10500\n"
+                                                    "2025/04/02,電気,,300,10700\n"
+                                                    "2025/04/01,JA精算,1000,,11000\n")
+                                  << 0 << qint64(0) << newest_first;
+    QTest::newRow("newest first, same day in bank order") << QStringLiteral("2025/04/02,電気,,300,10500\n"
+                                                                            "2025/04/02,肥料,,200,10800\n"
+                                                                            "2025/04/01,JA精算,1000,,11000\n")
+                                                          << 0 << qint64(0) << newest_first;
+    QTest::newRow("newest first, no balances") << QStringLiteral("2025/04/02,電気,,300,\n"
+                                                                 "2025/04/01,JA精算,1000,,\n")
+                                               << 0 << qint64(0) << QString();
+    QTest::newRow("newest first, wrong balance") << QStringLiteral("2025/04/03,電気,,200,10400\n"
+                                                                   "2025/04/02,電気,,300,10700\n"
+                                                                   "2025/04/01,JA精算,1000,,11000\n")
+                                                 << 2 << qint64(10500)
+                                                 << QStringLiteral("2行目の残高が帳簿と一致しません（明細 10,400 / "
+                                                                   "帳簿 10,500）。")
+                                                        + newest_first;
+    QTest::newRow("mixed, chain holds in file order") << QStringLiteral("2025/04/01,JA精算,1000,,11000\n"
+                                                                        "2025/04/03,電気,,200,10800\n"
+                                                                        "2025/04/02,電気,,300,10500\n")
+                                                      << 0 << qint64(0) << QString();
+    QTest::newRow("mixed, chain breaks") << QStringLiteral("2025/04/02,電気,,300,9700\n"
+                                                           "2025/04/01,JA精算,1000,,10700\n"
+                                                           "2025/04/03,電気,,200,10400\n")
+                                         << 4 << qint64(10500)
+                                         << QStringLiteral("4行目の残高が帳簿と一致しません（明細 10,400 / 帳簿 "
+                                                           "10,500）。明細の日付が順に並んでいないため、ファイルの行の"
+                                                           "順に残高を確かめました。");
+}
+
+void TestStatementImport::checks_balance_in_date_order()
+{
+    QFETCH(QString, rows);
+    QFETCH(int, mismatch_row);
+    QFETCH(qint64, expected_balance);
+    QFETCH(QString, notice);
+    TempBook book;
+    book.add_entry(1, QStringLiteral("2025-03-31"), QStringLiteral("期首"),
+                   {{"debit", 102, 10000}, {"credit", 101, 10000}});
+    const auto plan =
+        plan_statement_import(book.path, 1, 102, bank_rows(QStringLiteral("日付,摘要,入金,出金,残高\n") + rows), {});
+    QVERIFY2(plan, qPrintable(plan.error()));
+    QCOMPARE(plan->opening_balance, qint64(10000));
+    const int found = plan->first_balance_mismatch ? plan->rows.at(*plan->first_balance_mismatch).row.row_number : 0;
+    QCOMPARE(found, mismatch_row);
+    if (mismatch_row != 0)
+        QCOMPARE(plan->expected_balance, expected_balance);
+    QCOMPARE(balance_notice(plan.value()), notice);
+}
+
+void TestStatementImport::refuses_sums_out_of_range_data()
+{
+    QTest::addColumn<qint64>("opening"); // put twice on 102 before the statement; 0: none
+    QTest::addColumn<QString>("rows");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("two largest deposits") << qint64(0)
+                                          << QStringLiteral("2025/04/01,入金,9223372036854775807,,\n"
+                                                            "2025/04/02,入金,9223372036854775807,,\n")
+                                          << QStringLiteral("3行目：金額が大きすぎて計算できません。");
+    QTest::newRow("withdrawals below the range") << qint64(0)
+                                                 << QStringLiteral("2025/04/01,出金,,9223372036854775807,\n"
+                                                                   "2025/04/02,出金,,9223372036854775807,\n")
+                                                 << QStringLiteral("3行目：金額が大きすぎて計算できません。");
+    QTest::newRow("newest first") << qint64(0)
+                                  << QStringLiteral("2025/04/02,入金,9223372036854775807,,\n"
+                                                    "2025/04/01,入金,1,,\n")
+                                  << QStringLiteral("2行目：金額が大きすぎて計算できません。");
+    QTest::newRow("book balance before") << qint64(9223372036854775807) << QStringLiteral("2025/04/01,入金,1,,\n")
+                                         << QStringLiteral("金額が大きすぎて計算できません。");
+}
+
+void TestStatementImport::refuses_sums_out_of_range()
+{
+    QFETCH(qint64, opening);
+    QFETCH(QString, rows);
+    QFETCH(QString, message);
+    TempBook book;
+    for (int i = 0; opening != 0 && i < 2; ++i)
+        book.add_entry(1, QStringLiteral("2025-03-31"), QStringLiteral("期首"),
+                       {{"debit", 102, opening}, {"credit", 101, opening}});
+    const auto plan =
+        plan_statement_import(book.path, 1, 102, bank_rows(QStringLiteral("日付,摘要,入金,出金,残高\n") + rows), {});
+    QVERIFY(!plan);
+    QCOMPARE(plan.error(), message);
+}
+
 void TestStatementImport::failed_import_stores_nothing_data()
 {
     QTest::addColumn<qint64>("second_account"); // 0: no counter account
@@ -346,6 +474,9 @@ void TestStatementImport::failed_import_stores_nothing_data()
     QTest::newRow("no account") << qint64(0) << QStringLiteral("3行目の相手科目を選んでください。");
     QTest::newRow("missing account") << qint64(999)
                                      << QStringLiteral("3行目：借方の1行目：勘定科目の取得に失敗しました。");
+    // 102 on both lines would change nothing and read as 取込済 on the next import.
+    QTest::newRow("money account") << qint64(102)
+                                   << QStringLiteral("3行目の相手科目: 相手科目に明細の口座は選べません。");
 }
 
 void TestStatementImport::failed_import_stores_nothing()

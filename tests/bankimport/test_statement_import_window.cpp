@@ -49,6 +49,8 @@ class TestStatementImportWindow : public QObject {
 private slots:
     void imports_once_with_rules_and_typed_accounts();
     void shows_balance_mismatch_and_bad_files();
+    void refuses_files_it_cannot_read_whole_data();
+    void refuses_files_it_cannot_read_whole();
     void opens_from_the_journal();
 };
 
@@ -120,6 +122,65 @@ void TestStatementImportWindow::shows_balance_mismatch_and_bad_files()
     QVERIFY(!window.open_statement(write_file(book, QByteArray("a,\x85\x40\n"))));
     QCOMPARE(dialogs.summary().last(),
              QStringLiteral("error|エラー|文字コードを判別できません。テキスト形式のCSVファイルを選んでください。"));
+}
+
+void TestStatementImportWindow::refuses_files_it_cannot_read_whole_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<qint64>("size"); // the file grown to this many bytes (zeros); 0: as written
+    QTest::addColumn<QString>("message");
+    const QByteArray header = QStringLiteral("日付,摘要,入金,出金,残高\n").toUtf8();
+    QByteArray open_quote = header;
+    for (int day = 1; day <= 9; ++day) {
+        const QString memo = day == 3 ? QStringLiteral("\"要確認") : QStringLiteral("電気");
+        open_quote += QStringLiteral("2025/04/%1,%2,,100,\n").arg(day, 2, 10, QChar(u'0')).arg(memo).toUtf8();
+    }
+    QTest::newRow("quote left open on row 4")
+        << open_quote << qint64(0)
+        << QStringLiteral("4行目の「\"要確認,,100,」で始まる引用符（\"）が閉じられていません。");
+    QTest::newRow("quote left open, long line")
+        << header + "2025/04/01,\"" + QByteArray(100, 'a') + "\n2025/04/02,b,,100,\n"
+        << qint64(0)
+        << QStringLiteral("2行目の「\"") + QString(79, u'a')
+               + QStringLiteral("…」で始まる引用符（\"）が閉じられていません。");
+    QTest::newRow("one line too long")
+        << header + "2025/04/01,a,,100,\r\n2025/04/02," + QByteArray(3000, 'b') + ",,100,\n"
+        << qint64(0)
+        << QStringLiteral("3行目が長すぎます（1行は2,000文字まで）。明細のCSVファイルか確かめてください。");
+    QTest::newRow("one line too long in kanji")
+        << header + "2025/04/01," + (QString(1900, u'明') + QString(100, u'a')).toUtf8() + ",,100,\n"
+        << qint64(0)
+        << QStringLiteral("2行目が長すぎます（1行は2,000文字まで）。明細のCSVファイルか確かめてください。");
+    // Refused after its first bytes: the rest of the line is never read.
+    QTest::newRow("ten megabyte line")
+        << header + "2025/04/01," + QByteArray(10 * 1024 * 1024, 'x') + ",,100,\n"
+        << qint64(0)
+        << QStringLiteral("2行目が長すぎます（1行は2,000文字まで）。明細のCSVファイルか確かめてください。");
+    QByteArray many = header;
+    for (int i = 0; i < 50000; ++i)
+        many += "2025/04/01,a,,1,\n";
+    QTest::newRow("too many rows")
+        << many << qint64(0)
+        << QStringLiteral(
+               "明細の行が多すぎます（1つのファイルは50,000行まで）。期間を分けて書き出したファイルを選んでください。");
+    QTest::newRow("too large") << header << qint64(20 * 1024 * 1024 + 1)
+                               << QStringLiteral("ファイルが大きすぎます（明細のファイルは20MBまで）。");
+}
+
+void TestStatementImportWindow::refuses_files_it_cannot_read_whole()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(qint64, size);
+    QFETCH(QString, message);
+    TempBook book;
+    FakeDialogs dialogs;
+    StatementImportWindow window(nullptr, book.path, 1, dialogs);
+    const QString path = write_file(book, bytes);
+    if (size > 0)
+        QVERIFY(QFile::resize(path, size));
+    QVERIFY(!window.open_statement(path));
+    QCOMPARE(dialogs.summary(), QStringList{QStringLiteral("error|エラー|") + message});
+    QCOMPARE(window.preview()->rowCount(), 0);
 }
 
 void TestStatementImportWindow::opens_from_the_journal()

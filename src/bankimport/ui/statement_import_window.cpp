@@ -235,17 +235,43 @@ void StatementImportWindow::choose_file()
         open_statement(*path);
 }
 
+QList<QWidget*> StatementImportWindow::busy_controls()
+{
+    QList<QWidget*> controls;
+    for (QWidget* control : findChildren<QWidget*>()) {
+        if (qobject_cast<QPushButton*>(control) || qobject_cast<QSpinBox*>(control) || qobject_cast<QCheckBox*>(control)
+            || qobject_cast<QComboBox*>(control) || control == m_preview)
+            controls.append(control);
+    }
+    return controls;
+}
+
 bool StatementImportWindow::open_statement(const QString& path)
 {
-    const auto text = read_statement_file(path);
-    if (!text) {
-        m_dialogs.error(this, QStringLiteral("エラー"), text.error());
+    struct ReadFile {
+        StatementEncoding encoding = StatementEncoding::Utf8;
+        QList<QStringList> rows;
+    };
+    // Reading and splitting a large file takes a moment: the window keeps painting.
+    const Result<ReadFile> read = run_in_background(
+        BackgroundTask{this, busy_controls(), window_title, QStringLiteral("明細を読み込んでいます…")},
+        [path]() -> Result<ReadFile> {
+            const auto text = read_statement_file(path);
+            if (!text)
+                return Result<ReadFile>::fail(text.error());
+            auto rows = split_statement_csv(text->text);
+            if (!rows)
+                return Result<ReadFile>::fail(rows.error());
+            return Result<ReadFile>::ok(ReadFile{text->encoding, std::move(rows.value())});
+        });
+    if (!read) {
+        m_dialogs.error(this, QStringLiteral("エラー"), read.error());
         return false;
     }
-    m_rows = split_statement_csv(text->text);
+    m_rows = read->rows;
     m_plan.clear();
     m_preview->setRowCount(0);
-    m_file_label->setText(QStringLiteral("%1（文字コード: %2）").arg(path, statement_encoding_name(text->encoding)));
+    m_file_label->setText(QStringLiteral("%1（文字コード: %2）").arg(path, statement_encoding_name(read->encoding)));
     refresh_preview();
     return true;
 }
@@ -303,12 +329,7 @@ void StatementImportWindow::refresh_preview()
         m_preview->setItem(i, AccountColumn, new QTableWidgetItem(account));
         m_preview->setItem(i, StateColumn, fixed_item(planned.already_imported ? QStringLiteral("取込済") : QString()));
     }
-    if (plan->first_balance_mismatch) {
-        const StatementRow& row = m_plan.at(*plan->first_balance_mismatch).row;
-        m_balance_label->setText(QStringLiteral("%1行目の残高が帳簿と一致しません（明細 %2 / 帳簿 %3）。")
-                                     .arg(row.row_number)
-                                     .arg(comma_grouped(*row.balance), comma_grouped(plan->expected_balance)));
-    }
+    m_balance_label->setText(balance_notice(plan.value()));
 }
 
 void StatementImportWindow::ask_rule()
@@ -361,13 +382,7 @@ bool StatementImportWindow::import_rows()
     // The import runs on a worker with the window painting; every control that could
     // start another import or change the rows waits meanwhile. The window's own bar
     // shows the progress, so no busy bar.
-    QList<QWidget*> controls;
-    for (QWidget* control : findChildren<QWidget*>()) {
-        if (qobject_cast<QPushButton*>(control) || qobject_cast<QSpinBox*>(control) || qobject_cast<QCheckBox*>(control)
-            || qobject_cast<QComboBox*>(control) || control == m_preview)
-            controls.append(control);
-    }
-    BackgroundWait wait(BackgroundTask{this, controls, QString(), QString()});
+    BackgroundWait wait(BackgroundTask{this, busy_controls(), QString(), QString()});
     QPointer<QProgressBar> bar = m_progress;
     const auto report =
         on_gui_thread(wait, std::function<void(qsizetype, qsizetype)>([bar](qsizetype done, qsizetype total) {

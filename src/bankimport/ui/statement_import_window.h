@@ -48,6 +48,8 @@ private:
     StatementMapping mapping() const;
     void load_saved_mappings();
     std::optional<qint64> money_code() const;
+    // The controls that wait while work runs in the background.
+    QList<QWidget*> busy_controls();
 
     QString m_db_path;
     BookId m_book_id;
