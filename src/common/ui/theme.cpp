@@ -1,5 +1,7 @@
 #include "common/ui/theme.h"
 
+#include "common/ui/wheel_guard.h"
+
 #include <QApplication>
 #include <QFont>
 #include <QFontDatabase>
@@ -133,6 +135,7 @@ void apply(QApplication& app)
 
     app.setStyleSheet(style_sheet());
     install_button_keys(app);
+    install_wheel_guard(app);
 }
 
 void install_button_keys(QApplication& app)
