@@ -6,6 +6,7 @@
 #include "storage/app_paths.h"
 #include "support/fake_dialogs.h"
 #include "support/temp_book.h"
+#include "support/typing.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -301,6 +302,67 @@ private slots:
         QTest::keyClick(completer->popup(), Qt::Key_Return);
         QVERIFY(!completer->popup()->isVisible());
         QCOMPARE(row->get_data().account_str, chosen);
+    }
+
+    // A code typed into a row's account box stands for the account with exactly that code,
+    // however the typing ends; an offered label counts only once the user has moved onto it.
+    // A code of no account is kept as typed and refused with the usual message.
+    void typed_code_means_that_account_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("ending");
+        QTest::addColumn<QString>("saved"); // the debit line's account; empty: nothing saved
+        QTest::addColumn<QString>("box");
+        const QString refused = "error|エラー|借方の1行目：勘定科目の取得に失敗しました。";
+        const QString stored = "info|成功|仕訳が正常に保存されました。";
+        for (const char* ending : {"Return", "Enter", "Tab", "focus elsewhere", "nothing"}) {
+            QTest::addRow("5, %s", ending) << "5" << ending << "" << refused;
+            QTest::addRow("512, %s", ending) << "512" << ending << "512" << stored;
+        }
+        QTest::newRow("prefix of several codes") << "51"
+                                                 << "Return"
+                                                 << "" << refused;
+        QTest::newRow("full-width code") << QStringLiteral("５１２") << "Return"
+                                         << "512" << stored;
+        QTest::newRow("name part") << QStringLiteral("肥") << "Return"
+                                   << "" << refused;
+        QTest::newRow("label moved onto") << "5"
+                                          << "Down, Return"
+                                          << "151" << stored;
+        QTest::newRow("label clicked") << "5"
+                                       << "click first"
+                                       << "151" << stored;
+    }
+
+    void typed_code_means_that_account()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, ending);
+        QFETCH(QString, saved);
+        QFETCH(QString, box);
+        TempBook book;
+        Editor editor;
+        QApplication::setActiveWindow(editor.window);
+        QVERIFY(QTest::qWaitForWindowActive(editor.window));
+        editor.window->date_entry->set_text(QStringLiteral("2024-04-01"));
+        editor.window->desc_entry->setText(QStringLiteral("入力"));
+        Row* debit = debit_row(editor, 0);
+        Row* credit = credit_row(editor, 0);
+        credit->account_combo->setCurrentIndex(credit->account_combo->findText(QStringLiteral("101 - 現金")));
+        credit->amount_entry->setText(QStringLiteral("1000"));
+        debit->amount_entry->setText(QStringLiteral("1000"));
+        debit->account_combo->lineEdit()->setFocus();
+        type_keys(debit->account_combo->lineEdit(), typed);
+        end_typing(ending, debit->amount_entry);
+        if (saved.isEmpty())
+            QCOMPARE(debit->get_data().account_str, typed); // shown as typed, not as an account
+
+        FakeDialogs fake;
+        editor.window->save_button->click();
+        QCOMPARE(fake.summary(), QStringList{box});
+        QCOMPARE(book.rows("SELECT a.code FROM journal_details d JOIN accounts a ON a.id = d.account_id "
+                           "WHERE d.type = 'debit'"),
+                 saved.isEmpty() ? QList<QStringList>() : QList<QStringList>{{saved}});
     }
 
     void tab_follows_the_form()

@@ -9,8 +9,10 @@
 #include "support/grid_fit.h"
 #include "support/model_rows.h"
 #include "support/temp_book.h"
+#include "support/typing.h"
 
 #include <QAbstractItemModelTester>
+#include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
 #include <QGuiApplication>
@@ -278,26 +280,39 @@ private slots:
         QCOMPARE(frame.end_date_entry->text(), QStringLiteral(" "));
     }
 
-    // A code typed into the account box stands for the account with exactly that code; the
-    // box never completes it into a longer code's label.
+    // A code typed into the account box stands for the account with exactly that code, however
+    // the typing ends; the box never completes it into a longer code's label, and an offered
+    // label counts only once the user has moved onto it.
     void typed_codes_are_taken_as_typed_data()
     {
         QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("ending");
+        QTest::addColumn<QString>("shown");
         QTest::addColumn<QString>("box");
         QTest::addColumn<int>("rows");
 
         const QString not_found = "error|エラー|勘定情報の取得に失敗しました。";
-        QTest::newRow("prefix of 201 only") << "20" << not_found << 0;
-        QTest::newRow("prefix of many") << "1" << not_found << 0;
-        QTest::newRow("whole code") << "101"
-                                    << "" << 5;
+        for (const char* ending : {"nothing", "Return", "Enter", "Tab", "focus elsewhere"}) {
+            QTest::addRow("prefix of 201 only, %s", ending) << "20" << ending << "20" << not_found << 0;
+            QTest::addRow("prefix of many, %s", ending) << "1" << ending << "1" << not_found << 0;
+            QTest::addRow("whole code, %s", ending) << "101" << ending << "101"
+                                                    << "" << 5;
+        }
         QTest::newRow("full-width code") << "１０１"
+                                         << "nothing"
+                                         << "１０１"
                                          << "" << 5;
+        QTest::newRow("label moved onto") << "10"
+                                          << "Down, Return"
+                                          << "101 - 現金"
+                                          << "" << 5;
     }
 
     void typed_codes_are_taken_as_typed()
     {
         QFETCH(QString, typed);
+        QFETCH(QString, ending);
+        QFETCH(QString, shown);
         QFETCH(QString, box);
         QFETCH(int, rows);
 
@@ -306,17 +321,15 @@ private slots:
         FakeDialogs fake;
         LedgerFrame frame(nullptr, DB_PATH, 1);
         frame.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&frame));
+        QApplication::setActiveWindow(&frame);
+        QVERIFY(QTest::qWaitForWindowActive(&frame));
         set_inputs(frame, "", "", "");
         QLineEdit* edit = frame.account_combo->lineEdit();
         edit->setFocus();
-        for (const QChar c : typed) {
-            if (c.unicode() < 0x80)
-                QTest::keyClick(edit, c.toLatin1());
-            else
-                QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, QString(c), Qt::NoModifier);
-        }
+        type_keys(edit, typed);
         QCOMPARE(frame.account_combo->currentText(), typed);
+        end_typing(ending, frame.start_date_entry->line_edit());
+        QCOMPARE(frame.account_combo->currentText(), shown);
         press(frame.show_button);
         QCOMPARE(fake.summary().join(u'\n'), box);
         QCOMPARE(frame.ledger_model->rowCount(), rows);

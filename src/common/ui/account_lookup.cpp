@@ -5,6 +5,7 @@
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QCompleter>
+#include <QItemSelectionModel>
 #include <QLineEdit>
 
 AccountFilterModel::AccountFilterModel(QObject* parent) : QSortFilterProxyModel(parent)
@@ -45,9 +46,15 @@ QCompleter* install_account_lookup(QComboBox* combo)
             return;
         }
         completer->complete();
+        // The list opens on its first label as the current one, which Return or Enter would
+        // take; until the user moves onto a label (arrow keys, mouse) none is current.
+        completer->popup()->selectionModel()->clear();
     });
     QObject::connect(completer, qOverload<const QModelIndex&>(&QCompleter::activated), combo,
                      [combo, filter, completer](const QModelIndex& index) {
+                         // Only a label the user has moved onto is chosen.
+                         if (!completer->popup()->selectionModel()->isSelected(index))
+                             return;
                          const QModelIndex source = filter->mapToSource(
                              static_cast<QAbstractProxyModel*>(completer->completionModel())->mapToSource(index));
                          if (!source.isValid())
