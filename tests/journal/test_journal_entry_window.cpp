@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 
 using Row = JournalEntryWindow::JournalEntryRow;
@@ -305,39 +306,62 @@ private slots:
     }
 
     // A code typed into a row's account box stands for the account with exactly that code,
-    // however the typing ends; an offered label counts only once the user has moved onto it.
-    // A code of no account is kept as typed and refused with the usual message.
+    // however the typing ends, for the entry as for a template made of it; an offered label
+    // counts only once the user has moved onto it. A code of no account is kept as typed and
+    // refused with the usual message.
     void typed_code_means_that_account_data()
     {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("ending");
-        QTest::addColumn<QString>("saved"); // the debit line's account; empty: nothing saved
+        QTest::addColumn<QString>("action"); // "save" or "template"
+        QTest::addColumn<QString>("saved");  // the debit line's account; empty: nothing saved
         QTest::addColumn<QString>("box");
         const QString refused = "error|エラー|借方の1行目：勘定科目の取得に失敗しました。";
         const QString stored = "info|成功|仕訳が正常に保存されました。";
+        const QString template_stored = "info|成功|テンプレート「定例」を保存しました。";
         for (const char* ending : {"Return", "Enter", "Tab", "focus elsewhere", "nothing"}) {
-            QTest::addRow("5, %s", ending) << "5" << ending << "" << refused;
-            QTest::addRow("512, %s", ending) << "512" << ending << "512" << stored;
+            QTest::addRow("5, %s", ending) << "5" << ending << "save"
+                                           << "" << refused;
+            QTest::addRow("512, %s", ending) << "512" << ending << "save"
+                                             << "512" << stored;
         }
         QTest::newRow("prefix of several codes") << "51"
                                                  << "Return"
+                                                 << "save"
                                                  << "" << refused;
         QTest::newRow("full-width code") << QStringLiteral("５１２") << "Return"
+                                         << "save"
                                          << "512" << stored;
         QTest::newRow("name part") << QStringLiteral("肥") << "Return"
+                                   << "save"
                                    << "" << refused;
         QTest::newRow("label moved onto") << "5"
                                           << "Down, Return"
+                                          << "save"
                                           << "151" << stored;
         QTest::newRow("label clicked") << "5"
                                        << "click first"
+                                       << "save"
                                        << "151" << stored;
+        QTest::newRow("template, 5, Return") << "5"
+                                             << "Return"
+                                             << "template"
+                                             << "" << refused;
+        QTest::newRow("template, 512, Return") << "512"
+                                               << "Return"
+                                               << "template"
+                                               << "512" << template_stored;
+        QTest::newRow("template, label moved onto") << "5"
+                                                    << "Down, Return"
+                                                    << "template"
+                                                    << "151" << template_stored;
     }
 
     void typed_code_means_that_account()
     {
         QFETCH(QString, typed);
         QFETCH(QString, ending);
+        QFETCH(QString, action);
         QFETCH(QString, saved);
         QFETCH(QString, box);
         TempBook book;
@@ -358,11 +382,20 @@ private slots:
             QCOMPARE(debit->get_data().account_str, typed); // shown as typed, not as an account
 
         FakeDialogs fake;
-        editor.window->save_button->click();
-        QCOMPARE(fake.summary(), QStringList{box});
-        QCOMPARE(book.rows("SELECT a.code FROM journal_details d JOIN accounts a ON a.id = d.account_id "
-                           "WHERE d.type = 'debit'"),
-                 saved.isEmpty() ? QList<QStringList>() : QList<QStringList>{{saved}});
+        QString stored_lines;
+        if (action == QLatin1String("template")) {
+            fake.answer_text(QStringLiteral("定例"));
+            fake.answer_yes_no(true);
+            editor.window->save_template_button->click();
+            stored_lines = "SELECT a.code FROM entry_template_lines l JOIN accounts a ON a.id = l.account_id "
+                           "JOIN entry_templates t ON t.id = l.template_id WHERE t.name = '定例' AND l.type = 'debit'";
+        } else {
+            editor.window->save_button->click();
+            stored_lines = "SELECT a.code FROM journal_details d JOIN accounts a ON a.id = d.account_id "
+                           "WHERE d.type = 'debit'";
+        }
+        QCOMPARE(fake.summary().filter(QRegularExpression("^(error|warning|info)\\|")), QStringList{box});
+        QCOMPARE(book.rows(stored_lines), saved.isEmpty() ? QList<QStringList>() : QList<QStringList>{{saved}});
     }
 
     void tab_follows_the_form()
