@@ -1,4 +1,5 @@
 #include "common/amount_format.h"
+#include "common/ui/account_lookup.h"
 #include "common/ui/date_picker_field.h"
 #include "common/ui/grid_table.h"
 #include "common/ui/theme.h"
@@ -409,7 +410,10 @@ private slots:
         type_keys(counter, typed);
         end_typing(ending, frame.payment_entry);
         if (saved.isEmpty())
-            QCOMPARE(frame.counter_combo->currentText(), typed); // shown as typed, not as an account
+            QCOMPARE(frame.counter_combo->currentText(), typed); // kept as typed
+        // Once the typing has ended, a code of no account is marked as not an account.
+        if (ending != QLatin1String("nothing"))
+            QCOMPARE(frame.counter_combo->property(NOT_ACCOUNT_PROPERTY).toBool(), saved.isEmpty());
         frame.save_button->click();
         QCOMPARE(dialogs.summary().join(u'\n'), box);
         QCOMPARE(book.rows("SELECT a.code FROM journal_details d JOIN accounts a ON a.id = d.account_id "

@@ -1,6 +1,7 @@
 #include "journal/ui/journal_entry_window.h"
 
 #include "accounts/account_store.h"
+#include "common/ui/account_lookup.h"
 #include "common/ui/date_picker_field.h"
 #include "common/ui/scrollable_frame.h"
 #include "storage/app_paths.h"
@@ -379,7 +380,10 @@ private slots:
         type_keys(debit->account_combo->lineEdit(), typed);
         end_typing(ending, debit->amount_entry);
         if (saved.isEmpty())
-            QCOMPARE(debit->get_data().account_str, typed); // shown as typed, not as an account
+            QCOMPARE(debit->get_data().account_str, typed); // kept as typed
+        // Once the typing has ended, a code of no account is marked as not an account.
+        if (ending != QLatin1String("nothing"))
+            QCOMPARE(debit->account_combo->property(NOT_ACCOUNT_PROPERTY).toBool(), saved.isEmpty());
 
         FakeDialogs fake;
         QString stored_lines;

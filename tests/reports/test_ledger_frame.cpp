@@ -1,3 +1,4 @@
+#include "common/ui/account_lookup.h"
 #include "common/ui/date_picker_field.h"
 #include "common/ui/grid_table.h"
 #include "common/ui/scrollable_frame.h"
@@ -333,6 +334,8 @@ private slots:
         press(frame.show_button);
         QCOMPARE(fake.summary().join(u'\n'), box);
         QCOMPARE(frame.ledger_model->rowCount(), rows);
+        // The typing has ended: a code of no account is marked as not an account.
+        QCOMPARE(frame.account_combo->property(NOT_ACCOUNT_PROPERTY).toBool(), !box.isEmpty());
     }
 
     void failures_leave_the_result_empty_data()

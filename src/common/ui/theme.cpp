@@ -44,6 +44,7 @@ QLineEdit, QComboBox {
     min-height: 24px; padding: 0 4px;
 }
 QComboBox:disabled, QLineEdit:disabled { color: %5; }
+QComboBox[not_account="true"] { border-color: red; }
 QComboBox QAbstractItemView { background-color: %8; color: %9; selection-background-color: %1;
     selection-color: %2; }
 *[panel="true"] { background-color: %11; border-radius: %6px; }
