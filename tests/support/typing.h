@@ -53,4 +53,7 @@ inline void end_typing(const QString& how, QWidget* elsewhere)
     } else {
         QVERIFY2(how == QLatin1String("nothing"), qPrintable(how));
     }
+    // What the key sets off later, as the event loop would (a table commits its cell editor
+    // after Return).
+    QCoreApplication::processEvents();
 }
