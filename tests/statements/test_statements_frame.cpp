@@ -269,6 +269,38 @@ private slots:
         QCOMPARE(book.count("SELECT COUNT(*) FROM statement_lines WHERE account_id = ?", {book.account_id(160)}), 0);
     }
 
+    // The 青色申告特別控除額 is stored as soon as it is chosen, so the wheel never changes it,
+    // focused or not.
+    void deduction_kept_from_the_wheel_data()
+    {
+        QTest::addColumn<bool>("focused");
+        QTest::newRow("focus elsewhere") << false;
+        QTest::newRow("chooser focused") << true;
+    }
+
+    void deduction_kept_from_the_wheel()
+    {
+        QFETCH(bool, focused);
+        TempBook book;
+        book.add_entry(1, "2025-03-01", {}, {debit(101, 5000), credit(401, 5000)});
+        FakeDialogs fake;
+        StatementsFrame frame(nullptr, book.path, 1);
+        frame.show();
+        QApplication::setActiveWindow(&frame);
+        QVERIFY(QTest::qWaitForWindowActive(&frame));
+        choose_year(frame, 2025);
+        const QString before = frame.deduction_combo->currentText();
+        (focused ? frame.deduction_combo : frame.year_combo)->setFocus();
+
+        turn_wheel(frame.deduction_combo, 1);
+        turn_wheel(frame.deduction_combo, -1);
+        turn_wheel(frame.deduction_combo, -1);
+
+        QCOMPARE(frame.deduction_combo->currentText(), before);
+        QCOMPARE(book.count("SELECT COUNT(*) FROM statement_deductions"), 0);
+        QVERIFY(fake.calls.isEmpty());
+    }
+
     // The wheel over an account's line chooser scrolls the list of accounts and never changes
     // the line, focused or not: a line changes only when the user picks one.
     void mapping_kept_from_the_wheel_data()
