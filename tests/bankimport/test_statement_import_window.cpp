@@ -4,7 +4,9 @@
 
 #include "support/fake_dialogs.h"
 #include "support/temp_book.h"
+#include "support/typing.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QLabel>
 #include <QProgressBar>
@@ -48,6 +50,8 @@ class TestStatementImportWindow : public QObject {
 
 private slots:
     void imports_once_with_rules_and_typed_accounts();
+    void typed_account_means_that_code_data();
+    void typed_account_means_that_code();
     void shows_balance_mismatch_and_bad_files();
     void refuses_files_it_cannot_read_whole_data();
     void refuses_files_it_cannot_read_whole();
@@ -103,6 +107,63 @@ void TestStatementImportWindow::imports_once_with_rules_and_typed_accounts()
     QVERIFY(again.import_rows());
     QCOMPARE(dialogs.summary(), QStringList{QStringLiteral("info|明細の取込|0件の仕訳を取り込みました。")});
     QCOMPARE(book.count("SELECT COUNT(*) FROM journal_entries"), qint64(4));
+}
+
+// An account typed into a row stands for the account with exactly that code, however the
+// typing ends; a code of no account is refused with the usual message and nothing is taken.
+void TestStatementImportWindow::typed_account_means_that_code_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("ending");
+    QTest::addColumn<QString>("imported"); // the row's counter account; empty: nothing imported
+    QTest::addColumn<QString>("box");
+    const QString taken = "info|明細の取込|1件の仕訳を取り込みました。";
+    const QString refused = "error|入力エラー|2行目：借方の1行目：勘定科目の取得に失敗しました。";
+    for (const char* ending : {"Return", "Tab", "focus elsewhere"}) {
+        QTest::addRow("5, %s", ending) << "5" << ending << "" << refused;
+        QTest::addRow("515, %s", ending) << "515" << ending << "515" << taken;
+    }
+    QTest::newRow("prefix of several codes") << "51"
+                                             << "Return"
+                                             << "" << refused;
+    QTest::newRow("full-width code") << QStringLiteral("５１５") << "Return"
+                                     << "515" << taken;
+    QTest::newRow("label") << QStringLiteral("515 - 動力光熱費") << "Return"
+                           << "515" << taken;
+}
+
+void TestStatementImportWindow::typed_account_means_that_code()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, ending);
+    QFETCH(QString, imported);
+    QFETCH(QString, box);
+    TempBook book;
+    FakeDialogs dialogs;
+    const QString path = write_file(book, QStringLiteral("日付,摘要,入金,出金,残高\n"
+                                                         "2025/04/02,電気代,,3300,\n")
+                                              .toUtf8());
+    StatementImportWindow window(nullptr, book.path, 1, dialogs);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QVERIFY(window.open_statement(path));
+    QTableWidget* table = window.preview();
+    table->setFocus();
+    table->setCurrentCell(0, 6);
+    table->editItem(table->item(0, 6));
+    QWidget* editor = QApplication::focusWidget();
+    QVERIFY(editor && editor != table);
+    type_keys(editor, typed);
+    end_typing(ending, button(window, QStringLiteral("取り込む")));
+    QCOMPARE(table->item(0, 6)->text(), typed); // kept as typed
+
+    dialogs.clear();
+    window.import_rows();
+    QCOMPARE(dialogs.summary(), QStringList{box});
+    QCOMPARE(book.rows("SELECT a.code FROM journal_details d JOIN accounts a ON a.id = d.account_id "
+                       "WHERE d.type = 'debit'"),
+             imported.isEmpty() ? QList<QStringList>() : QList<QStringList>{{imported}});
 }
 
 void TestStatementImportWindow::shows_balance_mismatch_and_bad_files()

@@ -5,20 +5,29 @@
 #include "common/ui/theme.h"
 #include "support/fixed_today.h"
 #include "support/grid_fit.h"
+#include "support/wheel.h"
 
 #include <QAbstractItemModelTester>
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QClipboard>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDoubleSpinBox>
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
+#include <QSpinBox>
 #include <QTest>
 #include <QToolButton>
+#include <QVBoxLayout>
+
+#include <functional>
 
 Q_DECLARE_METATYPE(std::optional<QDate>)
 
@@ -253,6 +262,74 @@ private slots:
         target->setFocus();
         QTest::keyClick(target, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
         QTEST(clicks, "clicks");
+    }
+
+    // The wheel over a chooser the user is not working in scrolls the form that holds it and
+    // leaves the chooser's value alone; once the user has clicked or tabbed into it, the wheel
+    // steps it as usual.
+    void wheel_changes_only_the_focused_chooser_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("focused");
+        QTest::addColumn<bool>("changes");
+        for (const char* kind : {"combo box", "editable combo box", "spin box", "date box", "decimal box"}) {
+            QTest::addRow("%s, focus elsewhere", kind) << QString::fromLatin1(kind) << false << false;
+            QTest::addRow("%s, focused", kind) << QString::fromLatin1(kind) << true << true;
+        }
+    }
+
+    void wheel_changes_only_the_focused_chooser()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, focused);
+        QFETCH(bool, changes);
+        QWidget* chooser = nullptr;
+        std::function<QString()> value;
+        if (kind.contains(QLatin1String("combo"))) {
+            auto* combo = new QComboBox;
+            combo->addItems(
+                {QStringLiteral("101 - 現金"), QStringLiteral("102 - 普通預金"), QStringLiteral("103 - 当座預金")});
+            combo->setEditable(kind.startsWith(QLatin1String("editable")));
+            combo->setCurrentIndex(1);
+            value = [combo] { return combo->currentText(); };
+            chooser = combo;
+        } else if (kind == QLatin1String("spin box")) {
+            auto* spin = new QSpinBox;
+            spin->setRange(0, 100);
+            spin->setValue(50);
+            value = [spin] { return QString::number(spin->value()); };
+            chooser = spin;
+        } else if (kind == QLatin1String("date box")) {
+            auto* date = new QDateEdit(QDate(2025, 6, 15));
+            value = [date] { return date->date().toString(Qt::ISODate); };
+            chooser = date;
+        } else {
+            auto* decimal = new QDoubleSpinBox;
+            decimal->setValue(50);
+            value = [decimal] { return QString::number(decimal->value()); };
+            chooser = decimal;
+        }
+        // A form taller than its scroll area, the chooser near its top.
+        QScrollArea area;
+        area.resize(320, 200);
+        auto* form = new QWidget;
+        auto* layout = new QVBoxLayout(form);
+        auto* other = new QLineEdit;
+        layout->addWidget(other);
+        layout->addWidget(chooser);
+        layout->addSpacing(1000);
+        area.setWidget(form);
+        area.show();
+        QApplication::setActiveWindow(&area);
+        QVERIFY(QTest::qWaitForWindowActive(&area));
+        (focused ? chooser : other)->setFocus();
+        const QString before = value();
+
+        turn_wheel(chooser, -1);
+
+        QCOMPARE(value() != before, changes);
+        QCOMPARE(chooser->hasFocus(), focused); // passing over it does not make it the focused one
+        QCOMPARE(area.verticalScrollBar()->value() > 0, !changes);
     }
 
     void grid_model_is_lazy_and_consistent()

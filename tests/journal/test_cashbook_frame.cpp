@@ -1,4 +1,5 @@
 #include "common/amount_format.h"
+#include "common/ui/account_lookup.h"
 #include "common/ui/date_picker_field.h"
 #include "common/ui/grid_table.h"
 #include "common/ui/theme.h"
@@ -10,9 +11,11 @@
 #include "support/fake_dialogs.h"
 #include "support/model_rows.h"
 #include "support/temp_book.h"
+#include "support/typing.h"
 
 #include <QAbstractItemModelTester>
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
 #include <QCompleter>
 #include <QLabel>
@@ -367,6 +370,55 @@ private slots:
         expected.sort();
         QCOMPARE(sorted, expected);
         QCOMPARE(frame.counter_combo->currentText(), typed); // typed text is never replaced
+    }
+
+    // A code typed as the counter account stands for the account with exactly that code,
+    // however the typing ends; an offered label counts only once the user has moved onto it.
+    void typed_counter_code_means_that_account_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("ending");
+        QTest::addColumn<QString>("saved"); // the counter line's account; empty: nothing saved
+        QTest::addColumn<QString>("box");
+        const QString refused = "error|入力エラー|新しい行の相手科目: 勘定科目「5」が見つかりません。";
+        for (const char* ending : {"Return", "Enter", "Tab", "focus elsewhere", "nothing"}) {
+            QTest::addRow("5, %s", ending) << "5" << ending << "" << refused;
+            QTest::addRow("512, %s", ending) << "512" << ending << "512"
+                                             << "";
+        }
+        QTest::newRow("label moved onto") << "5"
+                                          << "Down, Return"
+                                          << "151"
+                                          << "";
+    }
+
+    void typed_counter_code_means_that_account()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, ending);
+        QFETCH(QString, saved);
+        QFETCH(QString, box);
+        TempBook book;
+        FakeDialogs dialogs;
+        CashbookFrame frame(nullptr, DB_PATH, 1);
+        frame.show();
+        QApplication::setActiveWindow(&frame);
+        QVERIFY(QTest::qWaitForWindowActive(&frame));
+        type_row(frame, "2024-01-10", QStringLiteral("支払"), QString(), "", "3300");
+        QLineEdit* counter = frame.counter_combo->lineEdit();
+        counter->setFocus();
+        type_keys(counter, typed);
+        end_typing(ending, frame.payment_entry);
+        if (saved.isEmpty())
+            QCOMPARE(frame.counter_combo->currentText(), typed); // kept as typed
+        // Once the typing has ended, a code of no account is marked as not an account.
+        if (ending != QLatin1String("nothing"))
+            QCOMPARE(frame.counter_combo->property(NOT_ACCOUNT_PROPERTY).toBool(), saved.isEmpty());
+        frame.save_button->click();
+        QCOMPARE(dialogs.summary().join(u'\n'), box);
+        QCOMPARE(book.rows("SELECT a.code FROM journal_details d JOIN accounts a ON a.id = d.account_id "
+                           "WHERE d.type = 'debit'"),
+                 saved.isEmpty() ? QList<QStringList>() : QList<QStringList>{{saved}});
     }
 };
 

@@ -1,12 +1,14 @@
 #include "journal/ui/journal_entry_window.h"
 
 #include "accounts/account_store.h"
+#include "common/ui/account_lookup.h"
 #include "common/ui/date_picker_field.h"
 #include "common/ui/scrollable_frame.h"
 #include "storage/app_paths.h"
 #include "support/fake_dialogs.h"
 #include "support/fixed_today.h"
 #include "support/temp_book.h"
+#include "support/typing.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -16,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 
 using Row = JournalEntryWindow::JournalEntryRow;
@@ -305,6 +308,102 @@ private slots:
         QTest::keyClick(completer->popup(), Qt::Key_Return);
         QVERIFY(!completer->popup()->isVisible());
         QCOMPARE(row->get_data().account_str, chosen);
+    }
+
+    // A code typed into a row's account box stands for the account with exactly that code,
+    // however the typing ends, for the entry as for a template made of it; an offered label
+    // counts only once the user has moved onto it. A code of no account is kept as typed and
+    // refused with the usual message.
+    void typed_code_means_that_account_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("ending");
+        QTest::addColumn<QString>("action"); // "save" or "template"
+        QTest::addColumn<QString>("saved");  // the debit line's account; empty: nothing saved
+        QTest::addColumn<QString>("box");
+        const QString refused = "error|エラー|借方の1行目：勘定科目の取得に失敗しました。";
+        const QString stored = "info|成功|仕訳が正常に保存されました。";
+        const QString template_stored = "info|成功|テンプレート「定例」を保存しました。";
+        for (const char* ending : {"Return", "Enter", "Tab", "focus elsewhere", "nothing"}) {
+            QTest::addRow("5, %s", ending) << "5" << ending << "save"
+                                           << "" << refused;
+            QTest::addRow("512, %s", ending) << "512" << ending << "save"
+                                             << "512" << stored;
+        }
+        QTest::newRow("prefix of several codes") << "51"
+                                                 << "Return"
+                                                 << "save"
+                                                 << "" << refused;
+        QTest::newRow("full-width code") << QStringLiteral("５１２") << "Return"
+                                         << "save"
+                                         << "512" << stored;
+        QTest::newRow("name part") << QStringLiteral("肥") << "Return"
+                                   << "save"
+                                   << "" << refused;
+        QTest::newRow("label moved onto") << "5"
+                                          << "Down, Return"
+                                          << "save"
+                                          << "151" << stored;
+        QTest::newRow("label clicked") << "5"
+                                       << "click first"
+                                       << "save"
+                                       << "151" << stored;
+        QTest::newRow("template, 5, Return") << "5"
+                                             << "Return"
+                                             << "template"
+                                             << "" << refused;
+        QTest::newRow("template, 512, Return") << "512"
+                                               << "Return"
+                                               << "template"
+                                               << "512" << template_stored;
+        QTest::newRow("template, label moved onto") << "5"
+                                                    << "Down, Return"
+                                                    << "template"
+                                                    << "151" << template_stored;
+    }
+
+    void typed_code_means_that_account()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, ending);
+        QFETCH(QString, action);
+        QFETCH(QString, saved);
+        QFETCH(QString, box);
+        TempBook book;
+        Editor editor;
+        QApplication::setActiveWindow(editor.window);
+        QVERIFY(QTest::qWaitForWindowActive(editor.window));
+        editor.window->date_entry->set_text(QStringLiteral("2024-04-01"));
+        editor.window->desc_entry->setText(QStringLiteral("入力"));
+        Row* debit = debit_row(editor, 0);
+        Row* credit = credit_row(editor, 0);
+        credit->account_combo->setCurrentIndex(credit->account_combo->findText(QStringLiteral("101 - 現金")));
+        credit->amount_entry->setText(QStringLiteral("1000"));
+        debit->amount_entry->setText(QStringLiteral("1000"));
+        debit->account_combo->lineEdit()->setFocus();
+        type_keys(debit->account_combo->lineEdit(), typed);
+        end_typing(ending, debit->amount_entry);
+        if (saved.isEmpty())
+            QCOMPARE(debit->get_data().account_str, typed); // kept as typed
+        // Once the typing has ended, a code of no account is marked as not an account.
+        if (ending != QLatin1String("nothing"))
+            QCOMPARE(debit->account_combo->property(NOT_ACCOUNT_PROPERTY).toBool(), saved.isEmpty());
+
+        FakeDialogs fake;
+        QString stored_lines;
+        if (action == QLatin1String("template")) {
+            fake.answer_text(QStringLiteral("定例"));
+            fake.answer_yes_no(true);
+            editor.window->save_template_button->click();
+            stored_lines = "SELECT a.code FROM entry_template_lines l JOIN accounts a ON a.id = l.account_id "
+                           "JOIN entry_templates t ON t.id = l.template_id WHERE t.name = '定例' AND l.type = 'debit'";
+        } else {
+            editor.window->save_button->click();
+            stored_lines = "SELECT a.code FROM journal_details d JOIN accounts a ON a.id = d.account_id "
+                           "WHERE d.type = 'debit'";
+        }
+        QCOMPARE(fake.summary().filter(QRegularExpression("^(error|warning|info)\\|")), QStringList{box});
+        QCOMPARE(book.rows(stored_lines), saved.isEmpty() ? QList<QStringList>() : QList<QStringList>{{saved}});
     }
 
     void tab_follows_the_form()

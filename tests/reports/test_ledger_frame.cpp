@@ -1,3 +1,4 @@
+#include "common/ui/account_lookup.h"
 #include "common/ui/date_picker_field.h"
 #include "common/ui/grid_table.h"
 #include "common/ui/scrollable_frame.h"
@@ -10,8 +11,10 @@
 #include "support/grid_fit.h"
 #include "support/model_rows.h"
 #include "support/temp_book.h"
+#include "support/typing.h"
 
 #include <QAbstractItemModelTester>
+#include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
 #include <QGuiApplication>
@@ -282,26 +285,39 @@ private slots:
         QCOMPARE(frame.end_date_entry->text(), QStringLiteral(" "));
     }
 
-    // A code typed into the account box stands for the account with exactly that code; the
-    // box never completes it into a longer code's label.
+    // A code typed into the account box stands for the account with exactly that code, however
+    // the typing ends; the box never completes it into a longer code's label, and an offered
+    // label counts only once the user has moved onto it.
     void typed_codes_are_taken_as_typed_data()
     {
         QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("ending");
+        QTest::addColumn<QString>("shown");
         QTest::addColumn<QString>("box");
         QTest::addColumn<int>("rows");
 
         const QString not_found = "error|エラー|勘定情報の取得に失敗しました。";
-        QTest::newRow("prefix of 201 only") << "20" << not_found << 0;
-        QTest::newRow("prefix of many") << "1" << not_found << 0;
-        QTest::newRow("whole code") << "101"
-                                    << "" << 5;
+        for (const char* ending : {"nothing", "Return", "Enter", "Tab", "focus elsewhere"}) {
+            QTest::addRow("prefix of 201 only, %s", ending) << "20" << ending << "20" << not_found << 0;
+            QTest::addRow("prefix of many, %s", ending) << "1" << ending << "1" << not_found << 0;
+            QTest::addRow("whole code, %s", ending) << "101" << ending << "101"
+                                                    << "" << 5;
+        }
         QTest::newRow("full-width code") << "１０１"
+                                         << "nothing"
+                                         << "１０１"
                                          << "" << 5;
+        QTest::newRow("label moved onto") << "10"
+                                          << "Down, Return"
+                                          << "101 - 現金"
+                                          << "" << 5;
     }
 
     void typed_codes_are_taken_as_typed()
     {
         QFETCH(QString, typed);
+        QFETCH(QString, ending);
+        QFETCH(QString, shown);
         QFETCH(QString, box);
         QFETCH(int, rows);
 
@@ -310,20 +326,20 @@ private slots:
         FakeDialogs fake;
         LedgerFrame frame(nullptr, DB_PATH, 1);
         frame.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&frame));
+        QApplication::setActiveWindow(&frame);
+        QVERIFY(QTest::qWaitForWindowActive(&frame));
         set_inputs(frame, "", "", "");
         QLineEdit* edit = frame.account_combo->lineEdit();
         edit->setFocus();
-        for (const QChar c : typed) {
-            if (c.unicode() < 0x80)
-                QTest::keyClick(edit, c.toLatin1());
-            else
-                QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, QString(c), Qt::NoModifier);
-        }
+        type_keys(edit, typed);
         QCOMPARE(frame.account_combo->currentText(), typed);
+        end_typing(ending, frame.start_date_entry->line_edit());
+        QCOMPARE(frame.account_combo->currentText(), shown);
         press(frame.show_button);
         QCOMPARE(fake.summary().join(u'\n'), box);
         QCOMPARE(frame.ledger_model->rowCount(), rows);
+        // The typing has ended: a code of no account is marked as not an account.
+        QCOMPARE(frame.account_combo->property(NOT_ACCOUNT_PROPERTY).toBool(), !box.isEmpty());
     }
 
     void failures_leave_the_result_empty_data()

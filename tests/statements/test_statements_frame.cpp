@@ -12,6 +12,7 @@
 #include "support/grid_fit.h"
 #include "support/model_rows.h"
 #include "support/temp_book.h"
+#include "support/wheel.h"
 
 #include <QAbstractItemModelTester>
 #include <QChartView>
@@ -24,6 +25,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QSet>
 #include <QSplitter>
 #include <QSplitterHandle>
@@ -305,6 +307,79 @@ private slots:
         QVERIFY(frame.warning_label->isHidden());
         lines->setCurrentIndex(0);
         QCOMPARE(book.count("SELECT COUNT(*) FROM statement_lines WHERE account_id = ?", {book.account_id(160)}), 0);
+    }
+
+    // The 青色申告特別控除額 is stored as soon as it is chosen, so the wheel never changes it,
+    // focused or not.
+    void deduction_kept_from_the_wheel_data()
+    {
+        QTest::addColumn<bool>("focused");
+        QTest::newRow("focus elsewhere") << false;
+        QTest::newRow("chooser focused") << true;
+    }
+
+    void deduction_kept_from_the_wheel()
+    {
+        QFETCH(bool, focused);
+        TempBook book;
+        book.add_entry(1, "2025-03-01", {}, {debit(101, 5000), credit(401, 5000)});
+        FakeDialogs fake;
+        StatementsFrame frame(nullptr, book.path, 1);
+        frame.show();
+        QApplication::setActiveWindow(&frame);
+        QVERIFY(QTest::qWaitForWindowActive(&frame));
+        choose_year(frame, 2025);
+        const QString before = frame.deduction_combo->currentText();
+        (focused ? frame.deduction_combo : frame.year_combo)->setFocus();
+
+        turn_wheel(frame.deduction_combo, 1);
+        turn_wheel(frame.deduction_combo, -1);
+        turn_wheel(frame.deduction_combo, -1);
+
+        QCOMPARE(frame.deduction_combo->currentText(), before);
+        QCOMPARE(book.count("SELECT COUNT(*) FROM statement_deductions"), 0);
+        QVERIFY(fake.calls.isEmpty());
+    }
+
+    // The wheel over an account's line chooser scrolls the list of accounts and never changes
+    // the line, focused or not: a line changes only when the user picks one.
+    void mapping_kept_from_the_wheel_data()
+    {
+        QTest::addColumn<bool>("focused");
+        QTest::newRow("focus elsewhere") << false;
+        QTest::newRow("chooser focused") << true;
+    }
+
+    void mapping_kept_from_the_wheel()
+    {
+        QFETCH(bool, focused);
+        TempBook book;
+        StatementMappingDialog dialog(nullptr, book.path, 1);
+        dialog.resize(720, 400); // fewer rows than the chart shows at once
+        dialog.show();
+        QApplication::setActiveWindow(&dialog);
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        int row = 0;
+        while (dialog.table->item(row, 1)->text() != QStringLiteral("普通預金"))
+            ++row;
+        auto* lines = qobject_cast<QComboBox*>(dialog.table->cellWidget(row, 3));
+        const QString line_before = lines->currentText();
+        const QVariant stored_before =
+            book.value("SELECT line_key FROM statement_lines WHERE account_id = ?", {book.account_id(102)});
+        QVERIFY(!line_before.isEmpty());
+        if (focused)
+            lines->setFocus();
+        else
+            dialog.table->setFocus();
+
+        for (int notch = 0; notch < 3; ++notch)
+            turn_wheel(lines, -1);
+
+        QCOMPARE(lines->currentText(), line_before);
+        QCOMPARE(book.value("SELECT line_key FROM statement_lines WHERE account_id = ?", {book.account_id(102)}),
+                 stored_before);
+        QVERIFY(!dialog.changed);
+        QVERIFY(dialog.table->verticalScrollBar()->value() > 0);
     }
 
     void opening_balances_written_as_one_entry()

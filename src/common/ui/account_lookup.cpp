@@ -1,11 +1,15 @@
 #include "common/ui/account_lookup.h"
 
+#include "common/account_label.h"
 #include "common/account_match.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
 #include <QCompleter>
+#include <QItemSelectionModel>
 #include <QLineEdit>
+#include <QStyle>
 
 AccountFilterModel::AccountFilterModel(QObject* parent) : QSortFilterProxyModel(parent)
 {
@@ -24,6 +28,37 @@ bool AccountFilterModel::filterAcceptsRow(int source_row, const QModelIndex& sou
     const QModelIndex index = sourceModel()->index(source_row, filterKeyColumn(), source_parent);
     return account_label_matches(index.data(Qt::DisplayRole).toString(), m_typed);
 }
+
+namespace {
+
+// Whether the box's text stands for one of its accounts: a code, or a label whose code, is
+// the code of one of the listed labels. An empty box is not marked.
+bool names_an_account(const QComboBox* combo)
+{
+    const QString text = combo->currentText();
+    if (text.trimmed().isEmpty())
+        return true;
+    const IntegerText code = account_label_code(text);
+    if (!code.is_number())
+        return false;
+    for (int i = 0; i < combo->count(); ++i) {
+        const IntegerText listed = account_label_code(combo->itemText(i));
+        if (listed.is_number() && listed.value == code.value)
+            return true;
+    }
+    return false;
+}
+
+void mark_not_account(QComboBox* combo, bool not_account)
+{
+    if (combo->property(NOT_ACCOUNT_PROPERTY).toBool() == not_account)
+        return;
+    combo->setProperty(NOT_ACCOUNT_PROPERTY, not_account);
+    combo->style()->unpolish(combo);
+    combo->style()->polish(combo);
+}
+
+} // namespace
 
 QCompleter* install_account_lookup(QComboBox* combo)
 {
@@ -45,9 +80,15 @@ QCompleter* install_account_lookup(QComboBox* combo)
             return;
         }
         completer->complete();
+        // The list opens on its first label as the current one, which Return or Enter would
+        // take; until the user moves onto a label (arrow keys, mouse) none is current.
+        completer->popup()->selectionModel()->clear();
     });
     QObject::connect(completer, qOverload<const QModelIndex&>(&QCompleter::activated), combo,
                      [combo, filter, completer](const QModelIndex& index) {
+                         // Only a label the user has moved onto is chosen.
+                         if (!completer->popup()->selectionModel()->isSelected(index))
+                             return;
                          const QModelIndex source = filter->mapToSource(
                              static_cast<QAbstractProxyModel*>(completer->completionModel())->mapToSource(index));
                          if (!source.isValid())
@@ -56,5 +97,19 @@ QCompleter* install_account_lookup(QComboBox* combo)
                          combo->setEditText(combo->itemText(source.row()));
                          emit combo->activated(source.row());
                      });
+    // Typed text that names no account is marked once the typing ends (Return, Enter, the
+    // focus leaving the box); typing again, or text that names an account, clears the mark.
+    QObject::connect(line, &QLineEdit::textEdited, combo, [combo] { mark_not_account(combo, false); });
+    QObject::connect(combo, &QComboBox::editTextChanged, combo, [combo] {
+        if (names_an_account(combo))
+            mark_not_account(combo, false);
+    });
+    QObject::connect(line, &QLineEdit::editingFinished, combo,
+                     [combo] { mark_not_account(combo, !names_an_account(combo)); });
+    // The focus rests on the combo box or on its text field, as it was given.
+    QObject::connect(qApp, &QApplication::focusChanged, combo, [combo, line](QWidget* old, QWidget* now) {
+        if ((old == combo || old == line) && now != combo && now != line)
+            mark_not_account(combo, !names_an_account(combo));
+    });
     return completer;
 }

@@ -24,6 +24,13 @@ private:
 
 // Account lookup while typing on an editable combo box of account labels: each edit by the
 // user narrows a drop-down list to the labels that answer the text; choosing one selects
-// that item of the combo box. What is typed is never replaced unless a label is chosen, so
-// a typed code still means exactly that code. Returns the completer (owned by the combo box).
+// that item of the combo box. A label is chosen only by moving onto it in the list (arrow
+// keys, mouse) and taking it (Return, Enter, a click); what is typed is never replaced
+// otherwise, whatever key ends the typing, so a typed code still means exactly that code.
+// Once the typing ends (Return, Enter, the focus leaving the box), text that names no
+// account of the list (no code, or a code no account has) is shown as such: the box's
+// NOT_ACCOUNT_PROPERTY is true, which the theme draws as a red frame, until the text changes.
+// Returns the completer (owned by the combo box).
 QCompleter* install_account_lookup(QComboBox* combo);
+
+inline constexpr char NOT_ACCOUNT_PROPERTY[] = "not_account";

@@ -1,5 +1,7 @@
 #include "common/ui/theme.h"
 
+#include "common/ui/wheel_guard.h"
+
 #include <QApplication>
 #include <QFont>
 #include <QFontDatabase>
@@ -42,6 +44,7 @@ QLineEdit, QComboBox {
     min-height: 24px; padding: 0 4px;
 }
 QComboBox:disabled, QLineEdit:disabled { color: %5; }
+QComboBox[not_account="true"] { border-color: red; }
 QComboBox QAbstractItemView { background-color: %8; color: %9; selection-background-color: %1;
     selection-color: %2; }
 *[panel="true"] { background-color: %11; border-radius: %6px; }
@@ -133,6 +136,7 @@ void apply(QApplication& app)
 
     app.setStyleSheet(style_sheet());
     install_button_keys(app);
+    install_wheel_guard(app);
 }
 
 void install_button_keys(QApplication& app)

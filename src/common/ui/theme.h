@@ -41,8 +41,9 @@ inline constexpr int button_height = 28;
 // standard buttons) in Japanese where the translation is installed.
 void use_japanese(QApplication& app);
 
-// Installs the style, palette, font and style sheet on the application, and the keys
-// every button answers to (see install_button_keys).
+// Installs the style, palette, font and style sheet on the application, the keys every
+// button answers to (see install_button_keys) and the wheel's way with choosers
+// (install_wheel_guard in common/ui/wheel_guard.h).
 void apply(QApplication& app);
 
 // Return or Enter on a focused push button presses it, as Space does, in every window of

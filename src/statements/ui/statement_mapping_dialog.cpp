@@ -1,6 +1,7 @@
 #include "statements/ui/statement_mapping_dialog.h"
 
 #include "common/ui/dialogs.h"
+#include "common/ui/wheel_guard.h"
 #include "statements/statement_lines.h"
 #include "statements/statement_store.h"
 
@@ -55,6 +56,8 @@ StatementMappingDialog::StatementMappingDialog(QWidget* parent, QString database
         for (const LineChoice& choice : line_choices())
             lines->addItem(choice.label, choice.key);
         lines->setCurrentIndex(std::max(0, lines->findData(account.key)));
+        // Each choice is stored at once; the wheel over the list moves through the accounts.
+        keep_from_wheel(lines);
         table->setCellWidget(row, 3, lines);
         connect(lines, &QComboBox::currentIndexChanged, this, [this, row](int index) { choose(row, index); });
         ++row;

@@ -7,6 +7,7 @@
 #include "common/ui/grid_table.h"
 #include "common/ui/screen_skeleton.h"
 #include "common/ui/theme.h"
+#include "common/ui/wheel_guard.h"
 #include "statements/statement_csv.h"
 #include "statements/statement_store.h"
 #include "statements/ui/monthly_view.h"
@@ -94,6 +95,8 @@ StatementsFrame::StatementsFrame(QWidget* parent, QString database_path, BookId 
     deduction_combo->setAccessibleName(QStringLiteral("青色申告特別控除額"));
     for (qint64 amount : deduction_choices())
         deduction_combo->addItem(QStringLiteral("%1万円").arg(amount / 10000), amount);
+    // A choice is stored at once; the wheel over the box scrolls the screen instead.
+    keep_from_wheel(deduction_combo);
     csv_button = button(QStringLiteral("CSV出力..."));
     pdf_button = button(QStringLiteral("PDF出力..."));
     print_button = button(QStringLiteral("印刷..."));
