@@ -200,6 +200,13 @@ bool passes_integrity_check(const QString& path)
     }
 }
 
+bool recovers_and_passes_integrity_check(const QString& db_path)
+{
+    // Its failure is the check's to report.
+    static_cast<void>(recover_interrupted_write(db_path));
+    return passes_integrity_check(db_path);
+}
+
 Result<QStringList> books_in(const QString& path)
 {
     try {

@@ -48,6 +48,12 @@ QStringList rotate_backups(const QString& db_path, const QDateTime& now);
 // Whether the database at `path` opens and PRAGMA integrity_check answers "ok".
 bool passes_integrity_check(const QString& path);
 
+// At start-up: passes_integrity_check after SQLite has rolled back a write that a stopped
+// run left half done (recover_interrupted_write). The journal of such a write alone fails
+// the read-only check of a database that is sound; whatever stops the rollback (a file that
+// is no database, a read-only one) the check then reports.
+bool recovers_and_passes_integrity_check(const QString& db_path);
+
 // The names of the books a copy holds, by id; fails with SQLite's message.
 Result<QStringList> books_in(const QString& path);
 

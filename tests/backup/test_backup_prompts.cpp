@@ -16,6 +16,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLockFile>
 #include <QPushButton>
 #include <QStandardItemModel>
@@ -170,6 +171,62 @@ private slots:
             QCOMPARE(bytes_of(folder.database()), damaged);
             QCOMPARE(list_backups(folder.database()).size(), 3); // no copy of a damaged file
         }
+    }
+
+    // A run that stopped in the middle of a write leaves its rollback journal beside the
+    // database (a hot journal). The start lets SQLite roll that write back, finds the
+    // database sound as it was before the write, and offers no copy.
+    void interrupted_write_is_rolled_back_not_called_damaged()
+    {
+        DataFolder folder;
+        QVERIFY(initialize_database(folder.database()));
+        // A good copy, so that a database found damaged would be offered its restore.
+        QVERIFY(make_backup(folder.database(), at("2020-03-10 09:00")));
+        const QString entries = "SELECT COUNT(*) FROM journal_entries";
+        const QList<QStringList> books_before = query_rows(folder.database(), "SELECT id, name FROM books");
+        const QList<QStringList> entries_before = query_rows(folder.database(), entries);
+        const QByteArray bytes_before = bytes_of(folder.database());
+
+        // The state a crash leaves: the database and its journal copied while a write that
+        // has spilled pages into the database file is still open.
+        const QString crashed = QDir(folder.dir()).filePath("crashed.db");
+        {
+            SQLite::Database writer(folder.database().toStdString(), SQLite::OPEN_READWRITE);
+            writer.exec("PRAGMA journal_mode = DELETE");
+            writer.exec("PRAGMA cache_size = 10");
+            writer.exec("BEGIN");
+            writer.exec("INSERT INTO books (name) VALUES ('途中の帳簿')");
+            writer.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+                        "INSERT INTO journal_entries (book_id, entry_date, description) "
+                        "SELECT 1, '2026-04-01', printf('%0200d', i) FROM n");
+            QVERIFY(QFile::copy(folder.database(), crashed));
+            QVERIFY(QFile::copy(folder.database() + "-journal", crashed + "-journal"));
+            writer.exec("ROLLBACK");
+        }
+        QVERIFY(bytes_of(crashed) != bytes_before); // the write reached the file
+        QVERIFY(QFileInfo(crashed + "-journal").size() > 0);
+        QVERIFY(QFile::remove(folder.database()));
+        QVERIFY(QFile::rename(crashed, folder.database()));
+        QVERIFY(QFile::rename(crashed + "-journal", folder.database() + "-journal"));
+
+        FakeDialogs fake;
+        ConsoleCapture console;
+        {
+            const std::unique_ptr<QLockFile> lock = prepare_storage();
+            QVERIFY(lock);
+        }
+        QCOMPARE(fake.summary(), QStringList{});
+        QVERIFY(fake.unexpected.isEmpty());
+        QCOMPARE(console.lines(), QStringList{});
+        QVERIFY(!QFile::exists(folder.database() + "-journal"));
+        QVERIFY(passes_integrity_check(folder.database()));
+        QCOMPARE(query_rows(folder.database(), "SELECT id, name FROM books"), books_before);
+        QCOMPARE(query_rows(folder.database(), entries), entries_before);
+        // Nothing was kept as damaged; the day's copy is of the sound database.
+        QCOMPARE(QDir(backup_folder(folder.database())).entryList({"*.damaged"}, QDir::Files), QStringList{});
+        QCOMPARE(list_backups(folder.database()).size(), 2);
+        QCOMPARE(books_in(list_backups(folder.database()).first().path).value(),
+                 QStringList{QString::fromUtf8("農業メイン帳簿")});
     }
 
     void deleting_a_book_keeps_a_copy_first_data()

@@ -62,7 +62,7 @@ bool offer_restore_when_damaged(const QString& db_path, const QDateTime& now)
             nullptr, {}, QStringLiteral("データベースの確認"), QStringLiteral("データベースを確認しています...")},
         [db_path] {
             DamageCheck result;
-            result.intact = passes_integrity_check(db_path);
+            result.intact = recovers_and_passes_integrity_check(db_path);
             if (!result.intact)
                 result.good = newest_good_backup(db_path);
             return result;
