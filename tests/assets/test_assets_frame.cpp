@@ -3,6 +3,7 @@
 #include "assets/ui/asset_dialog.h"
 #include "assets/ui/assets_frame.h"
 #include "assets/ui/depreciation_pdf.h"
+#include "common/clock.h"
 #include "common/ui/grid_table.h"
 #include "statements/statement_data.h"
 #include "statements/ui/statements_frame.h"
@@ -53,6 +54,8 @@ class TestAssetsFrame : public QObject {
     Q_OBJECT
 
 private slots:
+    void cleanup() { set_today(std::nullopt); }
+
     void register_entry_and_statement()
     {
         TempBook book;
@@ -141,6 +144,8 @@ private slots:
 
     void growing_costs_make_line_34()
     {
+        // The year list runs up to today's year: 2025 is the year before.
+        set_today(QDate(2026, 2, 1));
         TempBook book;
         FakeDialogs fake;
         GrowingInput input;
