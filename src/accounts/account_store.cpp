@@ -34,11 +34,45 @@ bool taken(SQLite::Database& db, const char* sql, const BookId& book_id, const s
     return query.executeStep();
 }
 
-bool account_in_use(SQLite::Database& db, qint64 account_id)
+// The records that keep an account from being deleted, as the refusal names them: where the
+// user meets them, and their names in the order shown there (parameter: the account id).
+struct AccountUse {
+    const char* where;
+    const char* names_sql;
+};
+
+const AccountUse account_uses_of[] = {
+    {"固定資産台帳", "SELECT name FROM fixed_assets WHERE account_id = ? ORDER BY id"},
+    {"テンプレート", "SELECT t.name FROM entry_templates t WHERE EXISTS (SELECT 1 FROM entry_template_lines l "
+                     "WHERE l.template_id = t.id AND l.account_id = ?) ORDER BY t.name, t.id"},
+    {"明細の取込のルール", "SELECT words FROM import_rules WHERE account_id = ? ORDER BY id"},
+};
+
+QStringList uses_of(SQLite::Database& db, qint64 account_id)
 {
-    SQLite::Statement query(db, "SELECT 1 FROM journal_details WHERE account_id = ? LIMIT 1");
-    query.bind(1, static_cast<int64_t>(account_id));
-    return query.executeStep();
+    SQLite::Statement lines(db, "SELECT 1 FROM journal_details WHERE account_id = ? LIMIT 1");
+    lines.bind(1, static_cast<int64_t>(account_id));
+    if (lines.executeStep())
+        return {QStringLiteral("この勘定科目は既に使用されているため、削除できません。")};
+    QStringList uses;
+    for (const AccountUse& use : account_uses_of) {
+        SQLite::Statement names(db, use.names_sql);
+        names.bind(1, static_cast<int64_t>(account_id));
+        QString first;
+        int count = 0;
+        while (names.executeStep()) {
+            if (count++ == 0)
+                first = text_of(names.getColumn(0));
+        }
+        if (count == 0)
+            continue;
+        QString line =
+            QStringLiteral("%1で使われているため削除できません: %2").arg(QString::fromUtf8(use.where), first);
+        if (count > 1)
+            line += QStringLiteral(" ほか%1件").arg(count - 1);
+        uses.append(line);
+    }
+    return uses;
 }
 
 } // namespace
@@ -130,31 +164,42 @@ Result<AccountWriteOutcome> write_account(const QString& db_path, const BookId& 
     }
 }
 
-Result<AccountDeleteOutcome> delete_unused_account(const QString& db_path, const BookId& book_id, qint64 account_id,
-                                                   const std::function<bool()>& confirm)
+Result<QStringList> account_uses(const QString& db_path, qint64 account_id)
 {
-    using Deleted = Result<AccountDeleteOutcome>;
+    return guarded([&]() -> Result<QStringList> {
+        SQLite::Database db = open_database(db_path);
+        return Result<QStringList>::ok(uses_of(db, account_id));
+    });
+}
+
+Result<AccountDeleted> delete_unused_account(const QString& db_path, const BookId& book_id, qint64 account_id,
+                                             const std::function<bool()>& confirm)
+{
+    using Deleted = Result<AccountDeleted>;
+    const auto outcome = [](AccountDeleteOutcome value, const QStringList& uses = {}) {
+        return Deleted::ok(AccountDeleted{value, uses.join(QLatin1Char('\n'))});
+    };
     try {
         SQLite::Database db = open_database(db_path);
         // No question about an account whose book is already gone.
         if (book_gone(db, book_id))
-            return Deleted::ok(AccountDeleteOutcome::BookGone);
-        if (account_in_use(db, account_id))
-            return Deleted::ok(AccountDeleteOutcome::InUse);
+            return outcome(AccountDeleteOutcome::BookGone);
+        if (const QStringList uses = uses_of(db, account_id); !uses.isEmpty())
+            return outcome(AccountDeleteOutcome::InUse, uses);
         if (!confirm())
-            return Deleted::ok(AccountDeleteOutcome::Declined);
+            return outcome(AccountDeleteOutcome::Declined);
         SQLite::Transaction transaction(db);
-        // Checked again inside the write: the book may have gone and a line may have been
-        // added while the question was open.
+        // Checked again inside the write: the book may have gone and a line, an asset, a
+        // template or a rule may have been added while the question was open.
         if (book_gone(db, book_id))
-            return Deleted::ok(AccountDeleteOutcome::BookGone);
-        if (account_in_use(db, account_id))
-            return Deleted::ok(AccountDeleteOutcome::InUse);
+            return outcome(AccountDeleteOutcome::BookGone);
+        if (const QStringList uses = uses_of(db, account_id); !uses.isEmpty())
+            return outcome(AccountDeleteOutcome::InUse, uses);
         SQLite::Statement remove(db, "DELETE FROM accounts WHERE id = ?");
         remove.bind(1, static_cast<int64_t>(account_id));
         remove.exec();
         transaction.commit();
-        return Deleted::ok(AccountDeleteOutcome::Deleted);
+        return outcome(AccountDeleteOutcome::Deleted);
     } catch (const std::exception& error) {
         return Deleted::fail(error_text(error));
     }

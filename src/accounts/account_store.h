@@ -52,10 +52,24 @@ Result<AccountWriteOutcome> write_account(const QString& db_path, const BookId& 
 
 enum class AccountDeleteOutcome { InUse, Declined, Deleted, BookGone };
 
-// Deletes the account of `book_id` unless a journal line uses it. `confirm` is asked only
-// once the book is known to exist and the account to be unused; answering false leaves
-// everything as it was. Both are checked again inside the write, which deletes nothing
-// when the book has gone meanwhile (BookGone). Fails with SQLite's message, having
+struct AccountDeleted {
+    AccountDeleteOutcome outcome = AccountDeleteOutcome::Deleted;
+    QString in_use; // with InUse: why, as account_uses() words it, its lines joined by "\n"
+};
+
+// Why the account cannot be deleted, one line per kind of record that still uses it; empty
+// when nothing does. A journal line gives "この勘定科目は既に使用されているため、削除できません。"
+// alone. Otherwise each of the register's assets, the templates (a line on the account) and
+// the statement import's rules is named by its first row, e.g.
+// "固定資産台帳で使われているため削除できません: コンバイン ほか2件". The account's own 按分
+// and 決算書 line, and its monthly totals (which no line feeds), go with it instead; the
+// history keeps the code and name as text. Fails with SQLite's message.
+Result<QStringList> account_uses(const QString& db_path, qint64 account_id);
+
+// Deletes the account of `book_id` unless something uses it (account_uses). `confirm` is
+// asked only once the book is known to exist and the account to be unused; answering false
+// leaves everything as it was. Both are checked again inside the write, which deletes
+// nothing when the book has gone meanwhile (BookGone). Fails with SQLite's message, having
 // deleted nothing.
-Result<AccountDeleteOutcome> delete_unused_account(const QString& db_path, const BookId& book_id, qint64 account_id,
-                                                   const std::function<bool()>& confirm);
+Result<AccountDeleted> delete_unused_account(const QString& db_path, const BookId& book_id, qint64 account_id,
+                                             const std::function<bool()>& confirm);

@@ -200,6 +200,13 @@ bool passes_integrity_check(const QString& path)
     }
 }
 
+bool recovers_and_passes_integrity_check(const QString& db_path)
+{
+    // Its failure is the check's to report.
+    static_cast<void>(recover_interrupted_write(db_path));
+    return passes_integrity_check(db_path);
+}
+
 Result<QStringList> books_in(const QString& path)
 {
     try {
@@ -222,36 +229,57 @@ std::optional<BackupCopy> newest_good_backup(const QString& db_path)
     return std::nullopt;
 }
 
-Status restore_backup(const QString& db_path, const QString& backup_path, const QDateTime& now)
+namespace {
+
+// Keeps the database at `db_path` before it is replaced (see restore_backup); fails with
+// the reason when it cannot.
+Status keep_current(const QString& db_path, const QDateTime& now)
 {
+    if (!QFileInfo::exists(db_path))
+        return Status::ok();
+    if (passes_integrity_check(db_path)) {
+        const Result<BackupCopy> kept = make_backup(db_path, now);
+        return kept ? Status::ok() : Status::fail(kept.error());
+    }
+    // Unreadable as a database: its bytes are kept as they are, for whoever may yet rescue
+    // something from them.
+    const QString folder = backup_folder(db_path);
+    if (!QDir().mkpath(folder))
+        return Status::fail(QStringLiteral("フォルダを作成できません: %1").arg(folder));
+    const QString damaged =
+        free_name(folder, QStringLiteral("%1-%2").arg(base_name(db_path), now.toString(stamp_format)),
+                  QStringLiteral(".damaged"));
+    if (!QFile::copy(db_path, damaged))
+        return Status::fail(QStringLiteral("ファイルを書き込めません: %1").arg(damaged));
+    return Status::ok();
+}
+
+} // namespace
+
+Result<RestoreOutcome> restore_backup(const QString& db_path, const QString& backup_path, const QDateTime& now,
+                                      const std::function<bool(const QString& reason)>& without_copy)
+{
+    using Restored = Result<RestoreOutcome>;
     if (!passes_integrity_check(backup_path))
-        return Status::fail(QStringLiteral("バックアップが壊れています: %1").arg(backup_path));
+        return Restored::fail(QStringLiteral("バックアップが壊れています: %1").arg(backup_path));
     const Result<int> version = read_schema_version(backup_path);
     if (!version)
-        return Status::fail(version.error());
+        return Restored::fail(version.error());
     if (*version > SCHEMA_VERSION)
-        return Status::fail(
+        return Restored::fail(
             QStringLiteral("このバックアップは新しい版のTeverinで作成されたため復元できません（形式 %1）")
                 .arg(*version));
-    const QString folder = backup_folder(db_path);
     QString replacement;
     try {
-        // The restored file is built complete beside the database before anything changes.
+        // The restored file is built complete beside the database before anything changes,
+        // and before the copy of the current one, whose rotation may remove `backup_path`.
         replacement = copy_into(backup_path, QFileInfo(db_path).absolutePath(),
                                 QStringLiteral("%1.restore").arg(base_name(db_path)));
 
-        if (QFileInfo::exists(db_path)) {
-            const Result<BackupCopy> kept =
-                passes_integrity_check(db_path) ? make_backup(db_path, now) : Result<BackupCopy>::fail({});
-            if (!kept) {
-                // Unreadable as a database: its bytes are kept as they are, for whoever
-                // may yet rescue something from them.
-                const QString damaged =
-                    free_name(folder, QStringLiteral("%1-%2").arg(base_name(db_path), now.toString(stamp_format)),
-                              QStringLiteral(".damaged"));
-                if (!QDir().mkpath(folder) || !QFile::copy(db_path, damaged))
-                    throw std::runtime_error(
-                        QStringLiteral("現在のデータベースを保存できません: %1").arg(damaged).toStdString());
+        if (const Status kept = keep_current(db_path, now); !kept) {
+            if (!without_copy || !without_copy(kept.error())) {
+                remove_with_journals(replacement);
+                return Restored::ok(RestoreOutcome::Declined);
             }
         }
 
@@ -268,12 +296,12 @@ Status restore_backup(const QString& db_path, const QString& backup_path, const 
         if (*version < SCHEMA_VERSION) {
             const Result<MigrationDone> migrated = migrate_application_database(db_path);
             if (!migrated)
-                return Status::fail(migrated.error());
+                return Restored::fail(migrated.error());
         }
-        return Status::ok();
+        return Restored::ok(RestoreOutcome::Restored);
     } catch (const std::exception& error) {
         if (!replacement.isEmpty())
             remove_with_journals(replacement);
-        return Status::fail(error_text(error));
+        return Restored::fail(error_text(error));
     }
 }

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 // Daily copies kept by the rotation: the newest copy of each of the most recent days.
@@ -48,17 +49,28 @@ QStringList rotate_backups(const QString& db_path, const QDateTime& now);
 // Whether the database at `path` opens and PRAGMA integrity_check answers "ok".
 bool passes_integrity_check(const QString& path);
 
+// At start-up: passes_integrity_check after SQLite has rolled back a write that a stopped
+// run left half done (recover_interrupted_write). The journal of such a write alone fails
+// the read-only check of a database that is sound; whatever stops the rollback (a file that
+// is no database, a read-only one) the check then reports.
+bool recovers_and_passes_integrity_check(const QString& db_path);
+
 // The names of the books a copy holds, by id; fails with SQLite's message.
 Result<QStringList> books_in(const QString& path);
 
 // The newest copy that passes the integrity check.
 std::optional<BackupCopy> newest_good_backup(const QString& db_path);
 
+enum class RestoreOutcome { Restored, Declined };
+
 // Replaces the database at `db_path` by the copy at `backup_path`, which must pass the
-// integrity check. The current database is first kept as a backup (make_backup); when it
-// cannot be read that way, its file is kept as it is under "{base}-YYYYMMDD-HHMMSS.damaged"
-// in the backup folder. The database is replaced whole (a complete temporary file renamed
-// over it); a copy of an older layout is then migrated to SCHEMA_VERSION. A copy of a newer
-// layout is refused. Fails with the reason, having changed nothing (a failed migration
-// leaves the restored copy as it was).
-Status restore_backup(const QString& db_path, const QString& backup_path, const QDateTime& now);
+// integrity check. The current database is first kept: as a backup (make_backup) when it
+// passes the check, otherwise its file as it is under "{base}-YYYYMMDD-HHMMSS.damaged" in
+// the backup folder. When it cannot be kept, `without_copy` is asked with the reason
+// whether to restore all the same; false (or no `without_copy`) changes nothing
+// (Declined). The database is replaced whole (a complete temporary file renamed over it);
+// a copy of an older layout is then migrated to SCHEMA_VERSION. A copy of a newer layout
+// is refused. Fails with the reason, having changed nothing (a failed migration leaves the
+// restored copy as it was).
+Result<RestoreOutcome> restore_backup(const QString& db_path, const QString& backup_path, const QDateTime& now,
+                                      const std::function<bool(const QString& reason)>& without_copy = {});

@@ -13,6 +13,16 @@ SQLite::Database open_database(const QString& path)
     return db;
 }
 
+Status recover_interrupted_write(const QString& path)
+{
+    return guarded([&] {
+        SQLite::Database db(utf8(path), SQLite::OPEN_READWRITE, 5000);
+        // The first read takes the shared lock, which is when SQLite looks for a hot journal.
+        db.execAndGet("SELECT COUNT(*) FROM sqlite_master");
+        return Status::ok();
+    });
+}
+
 void set_triggers(SQLite::Database& db, bool on)
 {
     const int status = sqlite3_db_config(db.getHandle(), SQLITE_DBCONFIG_ENABLE_TRIGGER, on ? 1 : 0, nullptr);

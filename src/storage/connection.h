@@ -18,6 +18,13 @@
 // Throws SQLite::Exception on failure.
 SQLite::Database open_database(const QString& path);
 
+// Opens the existing database at `path` read-write (never creating it) and reads its schema,
+// so that SQLite rolls back a write that a stopped run left half done: its hot journal is
+// played back into the file and removed. A read-only connection cannot do that and fails
+// as if the file were damaged. Fails with SQLite's message (a file that is no database, or
+// one that cannot be written), having changed nothing then.
+Status recover_interrupted_write(const QString& path);
+
 // Turns the triggers of every table on or off for this connection.
 void set_triggers(SQLite::Database& db, bool on);
 

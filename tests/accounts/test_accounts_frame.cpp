@@ -213,25 +213,34 @@ private slots:
 
     void delete_asks_only_for_an_unused_account_data()
     {
-        QTest::addColumn<bool>("used");
+        QTest::addColumn<QString>("use");
         QTest::addColumn<bool>("answer");
         QTest::addColumn<QStringList>("shown");
         QTest::addColumn<bool>("remains");
-        QTest::newRow("used") << true << true << QStringList{used_message} << true;
-        QTest::newRow("unused, answered no") << false << false << QStringList{question} << true;
-        QTest::newRow("unused, answered yes") << false << true << QStringList{question, deleted_message} << false;
+        QTest::newRow("used") << "line" << true << QStringList{used_message} << true;
+        QTest::newRow("in the register")
+            << "asset" << true
+            << QStringList{"error|削除エラー|固定資産台帳で使われているため削除できません: 軽トラック"} << true;
+        QTest::newRow("unused, answered no") << "" << false << QStringList{question} << true;
+        QTest::newRow("unused, answered yes") << "" << true << QStringList{question, deleted_message} << false;
     }
     void delete_asks_only_for_an_unused_account()
     {
-        QFETCH(bool, used);
+        QFETCH(QString, use);
         QFETCH(bool, answer);
         QFETCH(QStringList, shown);
         QFETCH(bool, remains);
         TempBook book;
-        // One line in an old entry of the book is enough to keep the account.
-        if (used)
-            book.add_entry(1, "1999-12-31", std::nullopt, {{"debit", 521, 100}, {"credit", 101, 100}});
         const qint64 id = book.account_id(521);
+        // One line in an old entry of the book is enough to keep the account.
+        if (use == "line")
+            book.add_entry(1, "1999-12-31", std::nullopt, {{"debit", 521, 100}, {"credit", 101, 100}});
+        // So is one asset of the register.
+        if (use == "asset")
+            book.exec("INSERT INTO fixed_assets (book_id, account_id, name, acquired, cost, method, useful_life) "
+                      "VALUES (1, ?, '軽トラック', '2024-04-01', 100000, 'straight', 4)",
+                      {id});
+        const bool used = !use.isEmpty();
         auto frame = shown_frame(1);
         FakeDialogs fake;
         if (!used)
@@ -247,6 +256,7 @@ private slots:
         QCOMPARE(book.count("SELECT COUNT(*) FROM accounts"), remains ? 45 : 44);
         QCOMPARE(codes_shown(*frame).contains("521"), remains);
         QCOMPARE(frame->account_model->rowCount(), remains ? 45 : 44);
+        QCOMPARE(book.count("SELECT COUNT(*) FROM fixed_assets"), use == "asset" ? 1 : 0);
     }
 
     void delete_failure_is_reported()
@@ -260,7 +270,8 @@ private slots:
         fake.answer_yes_no(true);
         bool refreshed = false;
         connect(frame->account_model, &QAbstractItemModel::modelReset, this, [&] { refreshed = true; });
-        click_delete(*frame, 0);
+        // 521 is in no template of the new book, so the delete reaches the write.
+        click_delete(*frame, row_of_code(*frame, 521));
         QCOMPARE(fake.summary(),
                  (QStringList{question, "error|データベースエラー|削除に失敗しました: 削除できない科目"}));
         QVERIFY(!refreshed);

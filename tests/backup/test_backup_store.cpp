@@ -229,8 +229,9 @@ private slots:
         book.exec("DELETE FROM journal_entries");
         const QList<QStringList> changed = content(book.path);
 
-        const Status restored = restore_backup(book.path, copy->path, at("2026-12-16 10:00"));
+        const Result<RestoreOutcome> restored = restore_backup(book.path, copy->path, at("2026-12-16 10:00"));
         QVERIFY2(restored, qPrintable(restored.error()));
+        QCOMPARE(*restored, RestoreOutcome::Restored);
         QCOMPARE(content(book.path), saved);
         QVERIFY(passes_integrity_check(book.path));
 
@@ -254,10 +255,65 @@ private slots:
         QVERIFY(!passes_integrity_check(book.path));
         QCOMPARE(newest_good_backup(book.path)->path, copy->path);
 
-        QVERIFY(restore_backup(book.path, copy->path, at("2026-12-16 10:00")));
+        const Result<RestoreOutcome> restored = restore_backup(book.path, copy->path, at("2026-12-16 10:00"));
+        QVERIFY2(restored, qPrintable(restored.error()));
+        QCOMPARE(*restored, RestoreOutcome::Restored);
         QCOMPARE(content(book.path), saved);
         QCOMPARE(bytes_of(QDir(backup_folder(book.path)).filePath("accounting-20261216-100000.damaged")), damaged);
         QCOMPARE(list_backups(book.path).size(), 1);
+    }
+
+    // The current database cannot be kept (a file where the backup folder goes, which
+    // stops root as well): the restore asks, and changes nothing unless told to go on.
+    void restore_without_a_copy_of_the_current_asks_first_data()
+    {
+        QTest::addColumn<bool>("damaged");
+        QTest::addColumn<QString>("answer"); // "yes", "no", or "" for no question to ask
+        QTest::newRow("sound, answered no") << false << "no";
+        QTest::newRow("sound, answered yes") << false << "yes";
+        QTest::newRow("sound, no one to ask") << false << "";
+        QTest::newRow("damaged, answered no") << true << "no";
+        QTest::newRow("damaged, answered yes") << true << "yes";
+    }
+
+    void restore_without_a_copy_of_the_current_asks_first()
+    {
+        QFETCH(bool, damaged);
+        QFETCH(QString, answer);
+        TempBook book;
+        const QList<QStringList> saved = content(book.path);
+        const Result<BackupCopy> made = make_backup(book.path, at("2026-12-15 09:00"));
+        QVERIFY(made);
+        const QString copy = book.file_in_dir("kept.db");
+        QVERIFY(QFile::rename(made->path, copy));
+        const QString folder = backup_folder(book.path);
+        QVERIFY(QDir(folder).removeRecursively());
+        write_bytes(folder, "not a folder");
+        if (damaged)
+            write_bytes(book.path, QByteArray(8192, 'x'));
+        else
+            book.add_book_with_chart(QStringLiteral("果樹帳簿"));
+        const QByteArray before = bytes_of(book.path);
+
+        QStringList asked;
+        const std::function<bool(const QString&)> without_copy = [&](const QString& reason) {
+            asked.append(reason);
+            return answer == "yes";
+        };
+        const Result<RestoreOutcome> restored =
+            restore_backup(book.path, copy, at("2026-12-16 10:00"), answer.isEmpty() ? nullptr : without_copy);
+        QVERIFY2(restored, qPrintable(restored.error()));
+        if (!answer.isEmpty())
+            QCOMPARE(asked, QStringList{QString::fromUtf8("フォルダを作成できません: ") + folder});
+        if (answer == "yes") {
+            QCOMPARE(*restored, RestoreOutcome::Restored);
+            QCOMPARE(content(book.path), saved);
+        } else {
+            QCOMPARE(*restored, RestoreOutcome::Declined);
+            QCOMPARE(bytes_of(book.path), before);
+        }
+        // Nothing of the work is left beside the database.
+        QCOMPARE(QDir(book.dir()).entryList(QDir::Files), (QStringList{"accounting.db", "backups", "kept.db"}));
     }
 
     void copy_of_an_older_layout_is_migrated_and_a_newer_one_refused_data()
@@ -282,7 +338,7 @@ private slots:
         }
         const QByteArray before = bytes_of(book.path);
 
-        const Status restored = restore_backup(book.path, copy, at("2026-12-16 10:00"));
+        const Result<RestoreOutcome> restored = restore_backup(book.path, copy, at("2026-12-16 10:00"));
         if (version > SCHEMA_VERSION) {
             QVERIFY(!restored);
             QCOMPARE(restored.error(),
@@ -292,6 +348,7 @@ private slots:
             return;
         }
         QVERIFY2(restored, qPrintable(restored.error()));
+        QCOMPARE(*restored, RestoreOutcome::Restored);
         QCOMPARE(query_rows(book.path, "PRAGMA user_version").value(0).value(0), QString::number(SCHEMA_VERSION));
         QCOMPARE(books_in(book.path).value(), QStringList{QString::fromUtf8("農業メイン帳簿")});
         QCOMPARE(book.count("SELECT COUNT(*) FROM journal_entries"), 3);
@@ -305,7 +362,7 @@ private slots:
         const QByteArray before = bytes_of(book.path);
         QVERIFY(!newest_good_backup(book.path));
 
-        const Status restored = restore_backup(book.path, copy, at("2026-12-16 10:00"));
+        const Result<RestoreOutcome> restored = restore_backup(book.path, copy, at("2026-12-16 10:00"));
         QVERIFY(!restored);
         QCOMPARE(restored.error(), QString::fromUtf8("バックアップが壊れています: ") + copy);
         QCOMPARE(bytes_of(book.path), before);

@@ -147,10 +147,9 @@ void AccountsFrame::delete_account(qint64 account_id)
                         QStringLiteral("削除に失敗しました: ") + outcome.error());
         return;
     }
-    switch (*outcome) {
+    switch (outcome->outcome) {
     case AccountDeleteOutcome::InUse:
-        dialogs().error(this, QStringLiteral("削除エラー"),
-                        QStringLiteral("この勘定科目は既に使用されているため、削除できません。"));
+        dialogs().error(this, QStringLiteral("削除エラー"), outcome->in_use);
         return;
     case AccountDeleteOutcome::Declined:
         return;

@@ -504,15 +504,16 @@ void App::delete_current_book()
     if (!dialogs().ask_yes_no(this, QStringLiteral("帳簿の削除"), question, true))
         return;
 
-    // The copy is made on the worker too: it reads the whole database.
-    const auto [backup, deleted] = run_in_background(
-        BackgroundTask{this, {}, QStringLiteral("帳簿の削除"), QStringLiteral("帳簿を削除しています...")},
-        [db_path = db_path, book_id, now = backup_clock()] {
-            Result<BackupCopy> copy = make_backup(db_path, now);
-            return std::pair{std::move(copy), delete_book(db_path, book_id)};
-        });
-    if (!backup)
-        warn_backup_not_made(this, backup.error());
+    // The copy comes first, on the worker too (it reads the whole database); without it the
+    // book is deleted only when the user says so once more.
+    const QString title = QStringLiteral("帳簿の削除");
+    const Result<BackupCopy> backup =
+        run_in_background(BackgroundTask{this, {}, title, QStringLiteral("バックアップを作成しています...")},
+                          [db_path = db_path, now = backup_clock()] { return make_backup(db_path, now); });
+    if (!backup && !go_on_without_backup(this, backup.error(), QStringLiteral("削除しますか？")))
+        return;
+    const Status deleted = run_in_background(BackgroundTask{this, {}, title, QStringLiteral("帳簿を削除しています...")},
+                                             [db_path = db_path, book_id] { return delete_book(db_path, book_id); });
     if (!deleted) {
         dialogs().error(this, QStringLiteral("データベースエラー"),
                         QStringLiteral("帳簿の削除に失敗しました: %1").arg(deleted.error()));

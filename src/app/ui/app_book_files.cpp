@@ -29,10 +29,9 @@ void App::_on_open()
                                                 "ファイルの内容で上書きしますか？この操作は元に戻せません。")
                                      .arg(name),
                                  true);
-        // The import asks before it opens its transaction, so the copy reads the book as it is.
-        if (replace)
-            backup_before_change(this, db_path, backup_clock());
-        return replace;
+        // The import asks before it opens its transaction, so the copy reads the book as it
+        // is; without a copy the book is replaced only when the user says so once more.
+        return replace && backup_before_change(this, db_path, backup_clock(), QStringLiteral("置き換えますか？"));
     };
     const Result<BookFileImport> imported = [&] {
         BackgroundWait wait(BackgroundTask{this, {}, {}, {}});

@@ -28,9 +28,28 @@ void warn_backup_not_made(QWidget* owner, const QString& error)
     dialogs().warning(owner, backup_title, text);
 }
 
+namespace {
+
+std::optional<QDateTime> fixed_backup_clock;
+
+} // namespace
+
 QDateTime backup_clock()
 {
-    return QDateTime::currentDateTime();
+    return fixed_backup_clock.value_or(QDateTime::currentDateTime());
+}
+
+void set_backup_clock(std::optional<QDateTime> now)
+{
+    fixed_backup_clock = std::move(now);
+}
+
+bool go_on_without_backup(QWidget* owner, const QString& reason, const QString& question)
+{
+    console_line(QStringLiteral("バックアップを作成できませんでした: %1").arg(reason));
+    return dialogs().ask_yes_no(
+        owner, backup_title,
+        QStringLiteral("バックアップを作成できませんでした（%1）。それでも%2").arg(reason, question), true);
 }
 
 void backup_at_start(const QString& db_path, const QDateTime& now)
@@ -44,11 +63,10 @@ void backup_at_start(const QString& db_path, const QDateTime& now)
         warn_backup_not_made(nullptr, made.error());
 }
 
-void backup_before_change(QWidget* owner, const QString& db_path, const QDateTime& now)
+bool backup_before_change(QWidget* owner, const QString& db_path, const QDateTime& now, const QString& question)
 {
     const Result<BackupCopy> made = make_backup(db_path, now);
-    if (!made)
-        warn_backup_not_made(owner, made.error());
+    return made || go_on_without_backup(owner, made.error(), question);
 }
 
 bool offer_restore_when_damaged(const QString& db_path, const QDateTime& now)
@@ -62,7 +80,7 @@ bool offer_restore_when_damaged(const QString& db_path, const QDateTime& now)
             nullptr, {}, QStringLiteral("データベースの確認"), QStringLiteral("データベースを確認しています...")},
         [db_path] {
             DamageCheck result;
-            result.intact = passes_integrity_check(db_path);
+            result.intact = recovers_and_passes_integrity_check(db_path);
             if (!result.intact)
                 result.good = newest_good_backup(db_path);
             return result;
@@ -81,14 +99,24 @@ bool offer_restore_when_damaged(const QString& db_path, const QDateTime& now)
                                  .arg(db_path, taken);
     if (!dialogs().ask_yes_no(nullptr, title, question, true))
         return false;
-    const Status restored =
-        run_in_background(BackgroundTask{nullptr, {}, title, QStringLiteral("バックアップから復元しています...")},
-                          [db_path, copy = good.path, now] { return restore_backup(db_path, copy, now); });
+    const Result<RestoreOutcome> restored = [&] {
+        BackgroundWait wait(BackgroundTask{nullptr, {}, title, QStringLiteral("バックアップから復元しています...")});
+        // The question is a widget: the worker has it asked on the GUI thread.
+        const std::function<bool(const QString&)> without_copy =
+            on_gui_thread_and_wait(wait, std::function<bool(const QString&)>([](const QString& reason) {
+                                       return go_on_without_backup(nullptr, reason, QStringLiteral("復元しますか？"));
+                                   }));
+        return run_in_background(wait, [db_path, copy = good.path, now, without_copy] {
+            return restore_backup(db_path, copy, now, without_copy);
+        });
+    }();
     if (!restored) {
         dialogs().error(nullptr, title,
                         QStringLiteral("バックアップから復元できませんでした: %1").arg(restored.error()));
         return false;
     }
+    if (*restored == RestoreOutcome::Declined)
+        return false;
     console_line(QStringLiteral("バックアップから復元しました: %1").arg(good.path));
     dialogs().info(nullptr, title, QStringLiteral("%1 のバックアップから復元しました。").arg(taken));
     return true;

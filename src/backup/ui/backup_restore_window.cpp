@@ -95,15 +95,26 @@ void BackupRestoreWindow::restore_selected()
     if (!dialogs().ask_yes_no(this, window_title, question, true))
         return;
 
-    const Status done = run_in_background(
-        BackgroundTask{this, {restore_button, close_button}, window_title, QStringLiteral("復元しています...")},
-        [db_path = m_db_path, path, now = backup_clock()] { return restore_backup(db_path, path, now); });
+    const Result<RestoreOutcome> done = [&] {
+        BackgroundWait wait(
+            BackgroundTask{this, {restore_button, close_button}, window_title, QStringLiteral("復元しています...")});
+        // The question is a widget: the worker has it asked on the GUI thread.
+        const std::function<bool(const QString&)> without_copy =
+            on_gui_thread_and_wait(wait, std::function<bool(const QString&)>([this](const QString& reason) {
+                                       return go_on_without_backup(this, reason, QStringLiteral("復元しますか？"));
+                                   }));
+        return run_in_background(wait, [db_path = m_db_path, path, now = backup_clock(), without_copy] {
+            return restore_backup(db_path, path, now, without_copy);
+        });
+    }();
     if (!done) {
         dialogs().error(this, window_title,
                         QStringLiteral("バックアップから復元できませんでした: %1").arg(done.error()));
         refresh_backup_list();
         return;
     }
+    if (*done == RestoreOutcome::Declined)
+        return;
     dialogs().info(this, window_title, QStringLiteral("%1 のバックアップから復元しました。").arg(taken));
     emit restored();
     accept();
