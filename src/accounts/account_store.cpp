@@ -43,8 +43,6 @@ struct AccountUse {
 
 const AccountUse account_uses_of[] = {
     {"固定資産台帳", "SELECT name FROM fixed_assets WHERE account_id = ? ORDER BY id"},
-    {"テンプレート", "SELECT t.name FROM entry_templates t WHERE EXISTS (SELECT 1 FROM entry_template_lines l "
-                     "WHERE l.template_id = t.id AND l.account_id = ?) ORDER BY t.name, t.id"},
     {"明細の取込のルール", "SELECT words FROM import_rules WHERE account_id = ? ORDER BY id"},
 };
 

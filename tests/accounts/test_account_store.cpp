@@ -39,9 +39,9 @@ private slots:
     }
 
     // One row per table that refers to accounts. A record the user made or keeps (a line,
-    // an asset of the register, a template, a rule of the statement import) refuses the
-    // delete, named; the account's own settings and what no line feeds go with it; the
-    // history names accounts by code and name and keeps them.
+    // an asset of the register, a rule of the statement import) refuses the delete, named;
+    // the account's own settings and what no line feeds go with it; the history names
+    // accounts by code and name and keeps them.
     void delete_weighs_every_table_that_refers_to_accounts_data()
     {
         QTest::addColumn<QString>("use");
@@ -65,12 +65,15 @@ private slots:
         QTest::newRow("fixed_assets, one asset")
             << "one asset" << qint64(152) << assets
             << QStringList{"固定資産台帳で使われているため削除できません: 軽トラック"} << qint64(1);
-        QTest::newRow("entry_template_lines")
-            << "farm templates" << qint64(516) << templates
-            << QStringList{"テンプレートで使われているため削除できません: 軽油・ガソリン代"} << qint64(1);
-        QTest::newRow("entry_template_lines, two templates")
-            << "farm templates" << qint64(102) << templates
-            << QStringList{"テンプレートで使われているため削除できません: JA精算 ほか1件"} << qint64(2);
+        // Every new book holds the farm templates, on 現金, 普通預金 and six more: refusing would
+        // keep a fresh book from deleting those accounts. A template is a starting point the
+        // farmer edits before saving; its line on the account goes, the template stays.
+        QTest::newRow("entry_template_lines: the line goes with its account")
+            << "farm templates" << qint64(516) << templates << QStringList{} << qint64(0);
+        QTest::newRow("entry_templates: the template stays")
+            << "farm templates" << qint64(102)
+            << "SELECT COUNT(*) FROM entry_templates WHERE ? > 0 AND name IN ('JA精算', '電気代')" << QStringList{}
+            << qint64(2);
         QTest::newRow("import_rules") << "two rules" << qint64(405) << rules
                                       << QStringList{"明細の取込のルールで使われているため削除できません: 利息 ほか1件"}
                                       << qint64(2);
