@@ -338,6 +338,55 @@ private slots:
         QVERIFY(has_page_number(pages[3], 4, 4));
     }
 
+    // A line whose description runs on past the page's end carries its own amount and the
+    // balance after it: its amount and balance stand on its first row, before the break.
+    void ledger_line_running_onto_the_next_page_is_carried()
+    {
+        TempBook book;
+        book.add_entry(1, QStringLiteral("2025-06-01"), QStringLiteral("出資"),
+                       {{"debit", 101, 41880}, {"credit", 311, 41880}});
+        // About 60 rows of the 摘要 column: more than a page, less than two.
+        const QString memo = QStringLiteral("固定資産税第一期分納付書控え").repeated(120);
+        book.add_entry(1, QStringLiteral("2025-06-30"), memo, {{"debit", 522, 186400}, {"credit", 311, 186400}});
+        const QString pdf = book.file_in_dir(QStringLiteral("ledger.pdf"));
+        const Status saved = save_book_pdf(
+            pdf, request_for(book, PrintedBook::Ledger, QStringLiteral("2025-01-01"), QStringLiteral("2025-12-31")));
+        QVERIFY2(saved, qPrintable(saved.error()));
+
+        // 101 現金 on page 1, 311 事業主借 on pages 2-3, 522 租税公課 on pages 4-5.
+        const QStringList pages = pdf_pages(pdf);
+        QCOMPARE(pages.size(), 5);
+        QStringList carried;
+        for (const QString& page : pages)
+            for (const QString& label :
+                 {QStringLiteral("前頁より繰越"), QStringLiteral("次頁へ繰越"), QStringLiteral("合計")})
+                carried.append(line_with(page, label));
+        const QStringList expected = {
+            QString(),
+            QString(),
+            QStringLiteral("合計 41,880 0 41,880"),
+            QString(),
+            QStringLiteral("次頁へ繰越 0 228,280 228,280"),
+            QString(),
+            QStringLiteral("前頁より繰越 0 228,280 228,280"),
+            QString(),
+            QStringLiteral("合計 0 228,280 228,280"),
+            QString(),
+            QStringLiteral("次頁へ繰越 186,400 0 186,400"),
+            QString(),
+            QStringLiteral("前頁より繰越 186,400 0 186,400"),
+            QString(),
+            QStringLiteral("合計 186,400 0 186,400"),
+        };
+        QCOMPARE(carried, expected);
+        QVERIFY(pages[1].contains(QStringLiteral("311 事業主借")));
+        QVERIFY(pages[2].contains(QStringLiteral("311 事業主借（続き）")));
+        QVERIFY(pages[4].contains(QStringLiteral("522 租税公課（続き）")));
+        // The line's own row: its amount and the balance after it, once.
+        QCOMPARE(line_with(pages[3], QStringLiteral("2025-06-30")).section(u' ', -2),
+                 QStringLiteral("186,400 186,400"));
+    }
+
     void voucher_numbers_print_on_their_entries_rows_data()
     {
         QTest::addColumn<int>("book");

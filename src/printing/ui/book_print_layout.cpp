@@ -548,6 +548,9 @@ public:
             m_failed = true;
             return false;
         }
+        // The line's amount and balance stand on its first row: a description that runs on
+        // past the page's end carries both, the sums above and the balance here alike.
+        m_balance = line.balance;
         for (int i = 0; i < rows; ++i) {
             if (room() == 0)
                 next_page();
@@ -563,7 +566,6 @@ public:
             row.cells[L_DESCRIPTION] = description[i];
             m_pages.add_row(row);
         }
-        m_balance = line.balance;
         return true;
     }
 
