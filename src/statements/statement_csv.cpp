@@ -1,9 +1,7 @@
 #include "statements/statement_csv.h"
 
 #include "common/csv_writer.h"
-
-#include <QDir>
-#include <QSaveFile>
+#include "common/whole_file.h"
 
 Status write_statement_csv(QIODevice* device, const StatementData& data)
 {
@@ -31,16 +29,5 @@ Status write_statement_csv(QIODevice* device, const StatementData& data)
 
 Status save_statement_csv(const QString& path, const StatementData& data)
 {
-    const QString shown = QDir::toNativeSeparators(path);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return Status::fail(QStringLiteral("%1: %2").arg(shown, file.errorString()));
-    const Status written = write_statement_csv(&file, data);
-    if (!written) {
-        file.cancelWriting();
-        return Status::fail(QStringLiteral("%1: %2").arg(shown, written.error()));
-    }
-    if (!file.commit())
-        return Status::fail(QStringLiteral("%1: %2").arg(shown, file.errorString()));
-    return Status::ok();
+    return write_whole_file(path, [&](QIODevice& device) { return write_statement_csv(&device, data); });
 }

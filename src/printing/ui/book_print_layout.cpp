@@ -2,6 +2,7 @@
 
 #include "common/amount_format.h"
 #include "common/ui/pdf_font.h"
+#include "common/whole_file.h"
 #include "printing/book_print_rows.h"
 
 #include <QDate>
@@ -14,7 +15,6 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPicture>
-#include <QSaveFile>
 #include <QTextLayout>
 #include <QtNumeric>
 
@@ -757,28 +757,11 @@ Status replay_book(QPagedPaintDevice* device, const RecordedBook& book, const Bo
 
 Status save_book_pdf(const QString& path, const BookPrintRequest& request, const BookPrintProgress& progress)
 {
-    const QString shown = QDir::toNativeSeparators(path);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return Status::fail(QStringLiteral("%1: %2").arg(shown, file.errorString()));
-    Status painted = Status::ok();
-    {
-        QPdfWriter writer(&file);
+    return write_whole_file(path, [&](QIODevice& device) {
+        QPdfWriter writer(&device);
         writer.setResolution(300);
         writer.setTitle(QStringLiteral("%1 %2").arg(printed_book_title(request.book), request.book_name));
         writer.setCreator(QStringLiteral("Teverin"));
-        painted = paint_book(&writer, request, progress);
-    }
-    if (!painted) {
-        file.cancelWriting();
-        return Status::fail(QStringLiteral("%1: %2").arg(shown, painted.error()));
-    }
-    if (file.error() != QFileDevice::NoError) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        return Status::fail(QStringLiteral("%1: %2").arg(shown, reason));
-    }
-    if (!file.commit())
-        return Status::fail(QStringLiteral("%1: %2").arg(shown, file.errorString()));
-    return Status::ok();
+        return paint_book(&writer, request, progress);
+    });
 }
