@@ -21,6 +21,12 @@ Status write_statement_csv(QIODevice* device, const StatementData& data)
                 rows.push_back({QStringLiteral("期末"), row.name, key, CsvWriter::field(*row.closing)});
         }
     }
+    // What is wrong with the figures, and what went into ㉚, after every figure: readers of
+    // the rows above find them where they were; a sound statement has none of these rows.
+    for (const QString& warning : statement_warnings(data))
+        rows.push_back({QStringLiteral("警告"), warning, QString(), QString()});
+    if (const QString note = merged_into_misc_note(data); !note.isEmpty())
+        rows.push_back({QStringLiteral("注記"), note, QString(), QString()});
     for (const QStringList& row : rows)
         if (!writer.write_row(row))
             return Status::fail(writer.error());
