@@ -8,6 +8,7 @@
 #include "common/ui/date_picker_field.h"
 #include "support/fake_dialogs.h"
 #include "support/temp_book.h"
+#include "support/whole_file_checks.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -896,6 +897,30 @@ private slots:
         QCOMPARE(pages.size(), 2);
         QVERIFY(pages[0].contains(QStringLiteral("101 現金")));
         QVERIFY(has_page_number(pages[1], 2, 2));
+    }
+
+    void pdf_is_refused_where_it_cannot_be_whole_data()
+    {
+        QTest::addColumn<int>("book");
+        QTest::newRow("仕訳帳") << int(PrintedBook::Journal);
+        QTest::newRow("総勘定元帳") << int(PrintedBook::Ledger);
+    }
+
+    // On a full disk and at a link to a device the PDF is refused, naming the file and the
+    // cause, and what was there stays.
+    void pdf_is_refused_where_it_cannot_be_whole()
+    {
+        QFETCH(int, book);
+        TempBook temp;
+        add_sale(temp);
+        const QString name = QStringLiteral("帳簿.pdf");
+        const auto save = [&](const QString& path) {
+            return save_book_pdf(path, request_for(temp, PrintedBook(book)));
+        };
+        const WholeFileRefusals checked = check_whole_file_refusals(name, save);
+        QCOMPARE(checked.faults, QStringList());
+        if (!checked.skipped.isEmpty())
+            QSKIP(qPrintable(checked.skipped.join(QStringLiteral("; "))));
     }
 };
 

@@ -2,16 +2,21 @@
 #include "common/ui/background_task.h"
 #include "common/ui/grid_table.h"
 #include "statement_example.h"
+#include "statements/monthly_data.h"
+#include "statements/statement_csv.h"
+#include "statements/statement_data.h"
 #include "statements/statement_store.h"
 #include "statements/ui/monthly_view.h"
 #include "statements/ui/opening_balance_dialog.h"
 #include "statements/ui/statement_ledger_dialog.h"
 #include "statements/ui/statement_mapping_dialog.h"
+#include "statements/ui/statement_pdf.h"
 #include "statements/ui/statements_frame.h"
 #include "support/fake_dialogs.h"
 #include "support/grid_fit.h"
 #include "support/model_rows.h"
 #include "support/temp_book.h"
+#include "support/whole_file_checks.h"
 
 #include <QAbstractItemModelTester>
 #include <QChartView>
@@ -743,6 +748,46 @@ private slots:
         QCOMPARE(app.statements_frame->book_id, BookId(1));
         app.accounts_button->click();
         QVERIFY(!app.statements_frame || !app.statements_frame->isVisible());
+    }
+
+    void files_are_refused_where_they_cannot_be_whole_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::newRow("決算書 CSV") << "決算書.csv";
+        QTest::newRow("決算書 PDF") << "決算書.pdf";
+        QTest::newRow("月次推移 CSV") << "月次推移.csv";
+        QTest::newRow("月次推移 PNG") << "月次推移.png";
+    }
+
+    // On a full disk and at a link to a device each file is refused, naming the file and
+    // the cause, and what was there stays.
+    void files_are_refused_where_they_cannot_be_whole()
+    {
+        QFETCH(QString, file);
+        TempBook book;
+        add_example_entries(book);
+        StatementsFrame frame(nullptr, book.path, 1);
+        frame.resize(1300, 900);
+        frame.show();
+        choose_year(frame, 2025);
+        const StatementResult statement = read_statement(book.path, 1, 2025);
+        QVERIFY(statement.data);
+        const Result<MonthlyData> monthly = read_monthly_data(book.path, 1, 2025);
+        QVERIFY(monthly);
+        const QString& name = file;
+        const std::function<Status(const QString&)> save = [&](const QString& path) {
+            if (file == QStringLiteral("決算書.csv"))
+                return save_statement_csv(path, *statement.data);
+            if (file == QStringLiteral("決算書.pdf"))
+                return save_statement_pdf(path, *statement.data, QStringLiteral("農業メイン帳簿"));
+            if (file == QStringLiteral("月次推移.csv"))
+                return save_monthly_csv(path, *monthly);
+            return frame.monthly_view->save_chart_png(path);
+        };
+        const WholeFileRefusals checked = check_whole_file_refusals(name, save);
+        QCOMPARE(checked.faults, QStringList());
+        if (!checked.skipped.isEmpty())
+            QSKIP(qPrintable(checked.skipped.join(QStringLiteral("; "))));
     }
 };
 
