@@ -163,7 +163,10 @@ private slots:
 #else
         QTemporaryDir dir;
         const auto at = [&dir](const char* name) { return dir.filePath(QString::fromUtf8(name)); };
-        if (::mknod(QFile::encodeName(at("device")).constData(), S_IFCHR | 0666, makedev(1, 3)) != 0)
+        // Making a device needs root; the rows without one run all the same.
+        const bool have_device =
+            ::mknod(QFile::encodeName(at("device")).constData(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+        if (!have_device && (target.contains(QStringLiteral("device")) || target == QStringLiteral("link-to-link")))
             QSKIP(qPrintable(QStringLiteral("a device cannot be made here (%1); that needs root")
                                  .arg(QString::fromLocal8Bit(std::strerror(errno)))));
         QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("folder")));
@@ -188,7 +191,9 @@ private slots:
         QCOMPARE(names_in(dir.path()), names);
         for (const char* name : {"device", "pipe", "folder"}) {
             const QFileInfo info(at(name));
-            QVERIFY2(info.exists() && !info.isFile() && !info.isSymLink(), name);
+            QVERIFY2((!have_device && QByteArray(name) == "device")
+                         || (info.exists() && !info.isFile() && !info.isSymLink()),
+                     name);
         }
         QVERIFY(QFileInfo(at("link-to-device")).isSymLink());
 #endif

@@ -18,7 +18,8 @@
 #endif
 
 // What a file writer of the program does where a whole-file write must refuse: on a really
-// full disk, over a 3,800-byte file written there before, and at a link to a device. Each
+// full disk, over a 3,800-byte file written there before, and at a link to a device (or a
+// named pipe where no device can be made). Each
 // must fail with "{path}: {cause}", keep what was there byte for byte and leave nothing
 // beside it; `faults` lists what went wrong instead, `skipped` why a case could not be set up.
 struct WholeFileRefusals {
@@ -78,10 +79,13 @@ inline WholeFileRefusals check_whole_file_refusals(const QString& name,
 #ifndef Q_OS_UNIX
     result.skipped.append(QStringLiteral("devices are made here the Unix way"));
 #else
+    // A device like /dev/null made in the test's folder (the machine's own stays out of
+    // reach); where that needs root and is not permitted, a named pipe stands in.
     QTemporaryDir dir;
     const QString device = dir.filePath(QStringLiteral("device"));
-    if (::mknod(QFile::encodeName(device).constData(), S_IFCHR | 0666, makedev(1, 3)) != 0) {
-        result.skipped.append(QStringLiteral("a device cannot be made here; that needs root"));
+    if (::mknod(QFile::encodeName(device).constData(), S_IFCHR | 0666, makedev(1, 3)) != 0
+        && ::mkfifo(QFile::encodeName(device).constData(), 0644) != 0) {
+        result.skipped.append(QStringLiteral("neither a device nor a named pipe can be made here"));
     } else {
         const QString link = dir.filePath(name);
         QFile::link(device, link);
