@@ -2,9 +2,7 @@
 
 #include "common/amount_format.h"
 #include "common/csv_writer.h"
-
-#include <QDir>
-#include <QSaveFile>
+#include "common/whole_file.h"
 
 namespace {
 
@@ -102,16 +100,5 @@ Status write_depreciation_csv(QIODevice* device, const DepreciationYear& year)
 
 Status save_depreciation_csv(const QString& path, const DepreciationYear& year)
 {
-    const QString shown = QDir::toNativeSeparators(path);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return Status::fail(QStringLiteral("%1: %2").arg(shown, file.errorString()));
-    const Status written = write_depreciation_csv(&file, year);
-    if (!written) {
-        file.cancelWriting();
-        return Status::fail(QStringLiteral("%1: %2").arg(shown, written.error()));
-    }
-    if (!file.commit())
-        return Status::fail(QStringLiteral("%1: %2").arg(shown, file.errorString()));
-    return Status::ok();
+    return write_whole_file(path, [&](QIODevice& device) { return write_depreciation_csv(&device, year); });
 }

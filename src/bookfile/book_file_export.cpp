@@ -349,8 +349,13 @@ void write_book_file(const QString& path, const QString& db_path, const BookId& 
 } // namespace
 
 Status export_book_file(const QString& db_path, const BookId& book_id, const QString& book_name,
-                        const QString& target_path, const BookFileProgress& progress)
+                        const QString& given_path, const BookFileProgress& progress)
 {
+    // As every file the program writes: nothing but a regular file is replaced, and a link
+    // is saved through (the file it leads to is replaced, the link stays).
+    if (const Status writable = check_whole_file_target(given_path); !writable)
+        return writable;
+    const QString target_path = link_end(given_path);
     // Moving a book file over the application database would throw away every book.
     if (same_file(target_path, db_path))
         return Status::fail(QStringLiteral("アプリケーションのデータベースファイルには保存できません。"));

@@ -14,6 +14,8 @@
 // over `target_path`, so an existing file there is replaced whole; temporary files a
 // killed save left in that folder are removed first. On failure the target is left exactly as it
 // was, the temporary file is removed and the error carries SQLite's (or the file
-// system's) message. The application database is only read.
+// system's) message. The application database is only read. As a whole file
+// (common/whole_file.h): a target that is not a regular file is refused, and a link is
+// saved through, the link staying as it was.
 Status export_book_file(const QString& db_path, const BookId& book_id, const QString& book_name,
                         const QString& target_path, const BookFileProgress& progress = {});

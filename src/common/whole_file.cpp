@@ -5,17 +5,43 @@
 #include <QRandomGenerator>
 #include <QSaveFile>
 
+#include <filesystem>
+
 namespace {
 
 QString failure(const QString& path, const QString& cause)
 {
-    return path + QStringLiteral(": ") + cause;
+    return QDir::toNativeSeparators(path) + QStringLiteral(": ") + cause;
 }
 
 } // namespace
 
+Status check_whole_file_target(const QString& path)
+{
+    // Where the links lead: QSaveFile follows them too and replaces what it finds at the end.
+    std::error_code error;
+    const std::filesystem::file_status status =
+        std::filesystem::status(std::filesystem::path(path.toStdU16String()), error);
+    if (error && status.type() != std::filesystem::file_type::not_found)
+        return Status::fail(failure(path, QString::fromStdString(error.message())));
+    if (status.type() == std::filesystem::file_type::not_found || std::filesystem::is_regular_file(status))
+        return Status::ok();
+    return Status::fail(failure(path, QStringLiteral("通常のファイルではないため書き出せません。")));
+}
+
+QString link_end(const QString& path)
+{
+    // As QSaveFile follows them, at most 128 deep.
+    QFileInfo info(path);
+    for (int depth = 0; depth < 128 && info.isSymLink(); ++depth)
+        info.setFile(info.symLinkTarget());
+    return info.isSymLink() ? path : info.filePath();
+}
+
 Status write_whole_file(const QString& path, const std::function<Status(QIODevice& device)>& write)
 {
+    if (const Status target = check_whole_file_target(path); !target)
+        return target;
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return Status::fail(failure(path, file.errorString()));
@@ -24,7 +50,15 @@ Status write_whole_file(const QString& path, const std::function<Status(QIODevic
         file.cancelWriting();
         return Status::fail(failure(path, written.error()));
     }
-    // Buffered bytes reach the disk only now, so a full disk often shows here first.
+    // The last buffered bytes reach the file system only now, so a full disk often shows
+    // here first. QSaveFile's commit() flushes them too but, when that fails, still moves the
+    // temporary file (short of those bytes) over the target and reports success: the flush
+    // is done and checked here, and any write the device refused earlier is caught as well.
+    if (!file.flush() || file.error() != QFileDevice::NoError) {
+        const QString cause = file.errorString();
+        file.cancelWriting();
+        return Status::fail(failure(path, cause));
+    }
     if (!file.commit())
         return Status::fail(failure(path, file.errorString()));
     return Status::ok();

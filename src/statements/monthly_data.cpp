@@ -2,13 +2,12 @@
 
 #include "common/account_label.h"
 #include "common/csv_writer.h"
+#include "common/whole_file.h"
 #include "statements/statement_data.h"
 #include "storage/connection.h"
 #include "storage/month_totals.h"
 
-#include <QDir>
 #include <QHash>
-#include <QSaveFile>
 #include <QtNumeric>
 
 #include <map>
@@ -240,16 +239,5 @@ Status write_monthly_csv(QIODevice* device, const MonthlyData& data)
 
 Status save_monthly_csv(const QString& path, const MonthlyData& data)
 {
-    const QString shown = QDir::toNativeSeparators(path);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return Status::fail(QStringLiteral("%1: %2").arg(shown, file.errorString()));
-    const Status written = write_monthly_csv(&file, data);
-    if (!written) {
-        file.cancelWriting();
-        return Status::fail(QStringLiteral("%1: %2").arg(shown, written.error()));
-    }
-    if (!file.commit())
-        return Status::fail(QStringLiteral("%1: %2").arg(shown, file.errorString()));
-    return Status::ok();
+    return write_whole_file(path, [&](QIODevice& device) { return write_monthly_csv(&device, data); });
 }

@@ -1,9 +1,7 @@
 #include "statements/statement_csv.h"
 
 #include "common/csv_writer.h"
-
-#include <QDir>
-#include <QSaveFile>
+#include "common/whole_file.h"
 
 Status write_statement_csv(QIODevice* device, const StatementData& data)
 {
@@ -23,6 +21,12 @@ Status write_statement_csv(QIODevice* device, const StatementData& data)
                 rows.push_back({QStringLiteral("期末"), row.name, key, CsvWriter::field(*row.closing)});
         }
     }
+    // What is wrong with the figures, and what went into ㉚, after every figure: readers of
+    // the rows above find them where they were; a sound statement has none of these rows.
+    for (const QString& warning : statement_warnings(data))
+        rows.push_back({QStringLiteral("警告"), warning, QString(), QString()});
+    if (const QString note = merged_into_misc_note(data); !note.isEmpty())
+        rows.push_back({QStringLiteral("注記"), note, QString(), QString()});
     for (const QStringList& row : rows)
         if (!writer.write_row(row))
             return Status::fail(writer.error());
@@ -31,16 +35,5 @@ Status write_statement_csv(QIODevice* device, const StatementData& data)
 
 Status save_statement_csv(const QString& path, const StatementData& data)
 {
-    const QString shown = QDir::toNativeSeparators(path);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return Status::fail(QStringLiteral("%1: %2").arg(shown, file.errorString()));
-    const Status written = write_statement_csv(&file, data);
-    if (!written) {
-        file.cancelWriting();
-        return Status::fail(QStringLiteral("%1: %2").arg(shown, written.error()));
-    }
-    if (!file.commit())
-        return Status::fail(QStringLiteral("%1: %2").arg(shown, file.errorString()));
-    return Status::ok();
+    return write_whole_file(path, [&](QIODevice& device) { return write_statement_csv(&device, data); });
 }

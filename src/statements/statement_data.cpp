@@ -3,6 +3,7 @@
 #include "assets/asset_queries.h"
 
 #include "common/account_label.h"
+#include "common/amount_format.h"
 #include "reports/month_sums.h"
 #include "storage/connection.h"
 
@@ -408,6 +409,42 @@ std::vector<AccountFigures> read_figures_in(SQLite::Database& db, const BookId& 
 }
 
 } // namespace
+
+namespace {
+
+QString yen(qint64 amount)
+{
+    return comma_grouped(amount) + QStringLiteral("円");
+}
+
+} // namespace
+
+QStringList statement_warnings(const StatementData& data)
+{
+    QStringList warnings;
+    if (!data.opening_balanced())
+        warnings.append(QStringLiteral("貸借対照表の期首の合計が一致しません（資産の部 %1、負債・資本の部 %2）。")
+                            .arg(yen(data.assets_opening), yen(data.liabilities_opening)));
+    if (!data.closing_balanced())
+        warnings.append(QStringLiteral("貸借対照表の期末の合計が一致しません（資産の部 %1、負債・資本の部 %2）。")
+                            .arg(yen(data.assets_closing), yen(data.liabilities_closing)));
+    if (data.register_depreciation && *data.register_depreciation != data.amount("APF00320"))
+        warnings.append(
+            QStringLiteral("⑳ 減価償却費（%1）が固定資産台帳の本年分の必要経費算入額の計（%2）と一致しません。")
+                .arg(yen(data.amount("APF00320")), yen(*data.register_depreciation)));
+    if (!data.unmapped.isEmpty())
+        warnings.append(QStringLiteral("決算書のどの行にも対応していない勘定科目があります: %1")
+                            .arg(data.unmapped.join(QStringLiteral("、"))));
+    return warnings;
+}
+
+QString merged_into_misc_note(const StatementData& data)
+{
+    if (data.merged_into_misc.isEmpty())
+        return {};
+    return QStringLiteral("㉖〜㉙に入りきらない科目を㉚ 雑費に含めました: %1")
+        .arg(data.merged_into_misc.join(QStringLiteral("、")));
+}
 
 QString statement_overflow_text()
 {

@@ -83,6 +83,15 @@ struct StatementResult {
     QString error;
 };
 
+// What is wrong with the statement, one text each, as the screen shows them in red and the
+// PDF and the CSV carry them: totals of the 貸借対照表 that disagree at either date, ⑳ against
+// the fixed-asset register, accounts mapped to no line (named). Empty for a sound statement.
+QStringList statement_warnings(const StatementData& data);
+
+// The note naming the accounts the written-in rows ㉖〜㉙ had no room for and that went into
+// ㉚ 雑費 ("㉖〜㉙に入りきらない科目を㉚ 雑費に含めました: 車両費、会費"); empty when none did.
+QString merged_into_misc_note(const StatementData& data);
+
 // The error text for StatementFailure::Overflow.
 QString statement_overflow_text();
 

@@ -9,6 +9,7 @@
 #include "support/fake_dialogs.h"
 #include "support/fixed_today.h"
 #include "support/temp_book.h"
+#include "support/whole_file_checks.h"
 
 #include <QBuffer>
 #include <QComboBox>
@@ -276,6 +277,36 @@ private slots:
                  QStringLiteral("\"軽トラ, 白\",,2025年2月,1200000,1200000,定額法,4年,0.250,11/12,275000,0,"
                                 "275000,100%,275000,925000,"));
         QCOMPARE(lines.at(2), QStringLiteral("計,,,1200000,1200000,,,,,275000,0,275000,,275000,925000,"));
+    }
+
+    void page_3_is_refused_where_it_cannot_be_whole_data()
+    {
+        QTest::addColumn<bool>("pdf");
+        QTest::newRow("CSV") << false;
+        QTest::newRow("PDF") << true;
+    }
+
+    // On a full disk and at a link to a device page 3 is refused, naming the file and the
+    // cause, and what was there stays.
+    void page_3_is_refused_where_it_cannot_be_whole()
+    {
+        QFETCH(bool, pdf);
+        std::vector<AssetFigures> assets(1);
+        assets[0].id = 1;
+        assets[0].name = QStringLiteral("コンバイン");
+        assets[0].acquired = QStringLiteral("2024-10-15");
+        assets[0].cost = 4'800'000;
+        assets[0].useful_life = 7;
+        const DepreciationYear year = depreciation_year(assets, 2025);
+        const QString name = pdf ? QStringLiteral("減価償却.pdf") : QStringLiteral("減価償却.csv");
+        const auto save = [&](const QString& path) {
+            return pdf ? save_depreciation_pdf(path, year, QStringLiteral("農業メイン帳簿"))
+                       : save_depreciation_csv(path, year);
+        };
+        const WholeFileRefusals checked = check_whole_file_refusals(name, save);
+        QCOMPARE(checked.faults, QStringList());
+        if (!checked.skipped.isEmpty())
+            QSKIP(qPrintable(checked.skipped.join(QStringLiteral("; "))));
     }
 };
 

@@ -20,6 +20,7 @@
 
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #endif
 #if defined(Q_OS_LINUX) && __has_include(<linux/capability.h>)
 #define TEVERIN_LINUX_CAPABILITIES 1
@@ -421,6 +422,71 @@ private slots:
         QCOMPARE(joined(query_rows(target, QStringLiteral("SELECT * FROM books"))), QStringList({"1|農業メイン帳簿"}));
         QCOMPARE(book_content(target, 1), book_content(db.path, 1));
         QCOMPARE(QDir(db.dir()).entryList(QDir::Files | QDir::Hidden), QStringList({"accounting.db", "既存.accbook"}));
+    }
+
+    void save_to_a_link_or_a_device_data()
+    {
+        QTest::addColumn<QString>("target"); // a name in the folder
+        QTest::addColumn<bool>("saved");
+        // "real/既存.accbook" is a book file saved earlier; "device" a character device like
+        // /dev/null, made in the folder (a failing check must not replace the machine's own).
+        QTest::newRow("a link to a book file") << "link.accbook" << true;
+        QTest::newRow("a link to a link to a book file") << "link-to-link.accbook" << true;
+        QTest::newRow("a device") << "device" << false;
+        QTest::newRow("a link to a device") << "device-link.accbook" << false;
+        QTest::newRow("a named pipe") << "pipe.accbook" << false;
+    }
+
+    // A link is saved through: the file it leads to gets the book, the link stays. Anything
+    // but a regular file is refused, naming the file, and stays as it was.
+    void save_to_a_link_or_a_device()
+    {
+        QFETCH(QString, target);
+        QFETCH(bool, saved);
+#ifndef Q_OS_UNIX
+        QSKIP("devices, named pipes and links are made here the Unix way");
+#else
+        TempBook db;
+        db.add_entry(1, QStringLiteral("2024-04-01"), QStringLiteral("新しい仕訳"),
+                     {{"debit", 101, 9}, {"credit", 401, 9}});
+        const auto at = [&db](const char* name) { return db.file_in_dir(QString::fromUtf8(name)); };
+        if (::mknod(QFile::encodeName(at("device")).constData(), S_IFCHR | 0666, makedev(1, 3)) != 0)
+            QSKIP("a device cannot be made here; that needs root");
+        QVERIFY(QDir(db.dir()).mkdir(QStringLiteral("real")));
+        const QString real = at("real/既存.accbook");
+        make_loose_book_file(real, {});
+        QVERIFY(QFile::link(real, at("link.accbook")));
+        QVERIFY(QFile::link(at("link.accbook"), at("link-to-link.accbook")));
+        QVERIFY(QFile::link(at("device"), at("device-link.accbook")));
+        QVERIFY(::mkfifo(QFile::encodeName(at("pipe.accbook")).constData(), 0644) == 0);
+        const QByteArray digest = file_digest(real);
+        const QStringList names =
+            QDir(db.dir()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+
+        App app(db.path);
+        FakeDialogs fake;
+        const QString path = db.file_in_dir(target);
+        fake.answer_file(path);
+        app.save_book_button->click();
+        if (saved) {
+            QCOMPARE(fake.summary().last(), QStringLiteral("info|成功|帳簿「農業メイン帳簿」が正常に保存されました。"));
+            QCOMPARE(book_content(real, 1), book_content(db.path, 1));
+            QCOMPARE(QDir(at("real")).entryList(QDir::Files | QDir::Hidden), QStringList({"既存.accbook"}));
+        } else {
+            QCOMPARE(fake.summary().last(),
+                     QStringLiteral("error|エクスポートエラー|データベースファイルの作成に失敗しました: ") + path
+                         + QStringLiteral(": 通常のファイルではないため書き出せません。"));
+            QCOMPARE(file_digest(real), digest);
+        }
+        QCOMPARE(QDir(db.dir()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                 names);
+        QVERIFY(QFileInfo(at("link.accbook")).isSymLink());
+        QVERIFY(QFileInfo(at("device-link.accbook")).isSymLink());
+        for (const char* name : {"device", "pipe.accbook"}) {
+            const QFileInfo info(at(name));
+            QVERIFY2(info.exists() && !info.isFile() && !info.isSymLink(), name);
+        }
+#endif
     }
 
     void failed_save_leaves_the_target_untouched_data()

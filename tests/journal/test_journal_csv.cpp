@@ -4,6 +4,7 @@
 #include "storage/app_paths.h"
 #include "support/failing_device.h"
 #include "support/fake_dialogs.h"
+#include "support/full_disk.h"
 #include "support/temp_book.h"
 
 #include <QBuffer>
@@ -227,6 +228,38 @@ private slots:
         if (target == 2 || target == 4) // the file system's reason follows the file
             QVERIFY(fake.summary().at(1).size() > QString(boxes.at(0)).replace(QStringLiteral("{path}"), path).size());
         QCOMPARE(QFile::exists(book.file_in_dir("out.csv")), target == 1);
+    }
+
+    // On a really full disk the export reports the file and the cause, and the file already
+    // there stays byte for byte, nothing written beside it.
+    void export_onto_a_full_disk()
+    {
+        FullDisk disk;
+        if (!disk.mounted())
+            QSKIP(qPrintable(disk.why_not));
+        TempBook book;
+        for (int day = 1; day <= 28; ++day)
+            book.add_entry(1, QStringLiteral("2024-01-%1").arg(day, 2, 10, QLatin1Char('0')), QStringLiteral("売上"),
+                           {{"debit", 101, day}, {"credit", 401, day}});
+        const QString path = disk.file_path(QStringLiteral("full.csv"));
+        QByteArray before(3800, 'x');
+        for (qsizetype i = 0; i < before.size(); i += 100)
+            before[i] = '\n';
+        write_file(path, before);
+        QVERIFY(disk.fill());
+        JournalFrame frame(nullptr, DB_PATH, 1);
+        FakeDialogs fake;
+        fake.answer_file(path);
+        frame.export_button->click();
+
+        QCOMPARE(fake.summary().size(), 2);
+        QCOMPARE(fake.summary().at(1),
+                 QStringLiteral("error|エクスポートエラー|ファイルの書き込み中にエラーが発生しました: ") + path
+                     + QStringLiteral(": No space left on device"));
+        QVERIFY(read_file(path) == before);
+        QCOMPARE(QDir(disk.path())
+                     .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name),
+                 QStringList({QStringLiteral("filler"), QStringLiteral("full.csv")}));
     }
 
     void export_without_a_book_data()

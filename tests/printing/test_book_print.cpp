@@ -9,6 +9,7 @@
 #include "support/fake_dialogs.h"
 #include "support/fixed_today.h"
 #include "support/temp_book.h"
+#include "support/whole_file_checks.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -366,6 +367,55 @@ private slots:
         QVERIFY(pages[2].contains(QStringLiteral("401 農産物売上")));
         QVERIFY(!pages[2].contains(QStringLiteral("（続き）")));
         QVERIFY(has_page_number(pages[3], 4, 4));
+    }
+
+    // A line whose description runs on past the page's end carries its own amount and the
+    // balance after it: its amount and balance stand on its first row, before the break.
+    void ledger_line_running_onto_the_next_page_is_carried()
+    {
+        TempBook book;
+        book.add_entry(1, QStringLiteral("2025-06-01"), QStringLiteral("出資"),
+                       {{"debit", 101, 41880}, {"credit", 311, 41880}});
+        // About 60 rows of the 摘要 column: more than a page, less than two.
+        const QString memo = QStringLiteral("固定資産税第一期分納付書控え").repeated(120);
+        book.add_entry(1, QStringLiteral("2025-06-30"), memo, {{"debit", 522, 186400}, {"credit", 311, 186400}});
+        const QString pdf = book.file_in_dir(QStringLiteral("ledger.pdf"));
+        const Status saved = save_book_pdf(
+            pdf, request_for(book, PrintedBook::Ledger, QStringLiteral("2025-01-01"), QStringLiteral("2025-12-31")));
+        QVERIFY2(saved, qPrintable(saved.error()));
+
+        // 101 現金 on page 1, 311 事業主借 on pages 2-3, 522 租税公課 on pages 4-5.
+        const QStringList pages = pdf_pages(pdf);
+        QCOMPARE(pages.size(), 5);
+        QStringList carried;
+        for (const QString& page : pages)
+            for (const QString& label :
+                 {QStringLiteral("前頁より繰越"), QStringLiteral("次頁へ繰越"), QStringLiteral("合計")})
+                carried.append(line_with(page, label));
+        const QStringList expected = {
+            QString(),
+            QString(),
+            QStringLiteral("合計 41,880 0 41,880"),
+            QString(),
+            QStringLiteral("次頁へ繰越 0 228,280 228,280"),
+            QString(),
+            QStringLiteral("前頁より繰越 0 228,280 228,280"),
+            QString(),
+            QStringLiteral("合計 0 228,280 228,280"),
+            QString(),
+            QStringLiteral("次頁へ繰越 186,400 0 186,400"),
+            QString(),
+            QStringLiteral("前頁より繰越 186,400 0 186,400"),
+            QString(),
+            QStringLiteral("合計 186,400 0 186,400"),
+        };
+        QCOMPARE(carried, expected);
+        QVERIFY(pages[1].contains(QStringLiteral("311 事業主借")));
+        QVERIFY(pages[2].contains(QStringLiteral("311 事業主借（続き）")));
+        QVERIFY(pages[4].contains(QStringLiteral("522 租税公課（続き）")));
+        // The line's own row: its amount and the balance after it, once.
+        QCOMPARE(line_with(pages[3], QStringLiteral("2025-06-30")).section(u' ', -2),
+                 QStringLiteral("186,400 186,400"));
     }
 
     void voucher_numbers_print_on_their_entries_rows_data()
@@ -877,6 +927,30 @@ private slots:
         QCOMPARE(pages.size(), 2);
         QVERIFY(pages[0].contains(QStringLiteral("101 現金")));
         QVERIFY(has_page_number(pages[1], 2, 2));
+    }
+
+    void pdf_is_refused_where_it_cannot_be_whole_data()
+    {
+        QTest::addColumn<int>("book");
+        QTest::newRow("仕訳帳") << int(PrintedBook::Journal);
+        QTest::newRow("総勘定元帳") << int(PrintedBook::Ledger);
+    }
+
+    // On a full disk and at a link to a device the PDF is refused, naming the file and the
+    // cause, and what was there stays.
+    void pdf_is_refused_where_it_cannot_be_whole()
+    {
+        QFETCH(int, book);
+        TempBook temp;
+        add_sale(temp);
+        const QString name = QStringLiteral("帳簿.pdf");
+        const auto save = [&](const QString& path) {
+            return save_book_pdf(path, request_for(temp, PrintedBook(book)));
+        };
+        const WholeFileRefusals checked = check_whole_file_refusals(name, save);
+        QCOMPARE(checked.faults, QStringList());
+        if (!checked.skipped.isEmpty())
+            QSKIP(qPrintable(checked.skipped.join(QStringLiteral("; "))));
     }
 };
 

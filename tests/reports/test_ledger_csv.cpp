@@ -5,6 +5,7 @@
 #include "storage/app_paths.h"
 #include "support/failing_device.h"
 #include "support/fake_dialogs.h"
+#include "support/full_disk.h"
 #include "support/temp_book.h"
 
 #include <QBuffer>
@@ -188,6 +189,44 @@ private slots:
             QStringLiteral("ファイルの書き込み中にエラーが発生しました: ") + path + QStringLiteral(": ");
         QVERIFY2(box.text.startsWith(prefix) && box.text.size() > prefix.size(), qPrintable(box.text));
         QCOMPARE(box.owner, &frame);
+    }
+
+    // On a really full disk the export reports the file and the cause, and the file already
+    // there stays byte for byte, nothing written beside it.
+    void export_onto_a_full_disk()
+    {
+        FullDisk disk;
+        if (!disk.mounted())
+            QSKIP(qPrintable(disk.why_not));
+        TempBook book;
+        for (int day = 1; day <= 28; ++day)
+            book.add_entry(1, QStringLiteral("2024-01-%1").arg(day, 2, 10, QLatin1Char('0')), QStringLiteral("売上"),
+                           {{"debit", 101, day}, {"credit", 401, day}});
+        const QString path = disk.file_path(QStringLiteral("full.csv"));
+        QByteArray before(3800, 'x');
+        for (qsizetype i = 0; i < before.size(); i += 100)
+            before[i] = '\n';
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QCOMPARE(file.write(before), qint64(before.size()));
+        }
+        QVERIFY(disk.fill());
+        FakeDialogs fake;
+        fake.answer_file(path);
+        LedgerFrame frame(nullptr, DB_PATH, 1);
+        frame.show();
+        set_inputs(frame, QStringLiteral("101"), "", "");
+        QTest::mouseClick(frame.export_csv_button, Qt::LeftButton);
+
+        QCOMPARE(fake.summary().size(), 2);
+        QCOMPARE(fake.summary().at(1),
+                 QStringLiteral("error|エクスポートエラー|ファイルの書き込み中にエラーが発生しました: ") + path
+                     + QStringLiteral(": No space left on device"));
+        QVERIFY(file_bytes(path) == before);
+        QCOMPARE(QDir(disk.path())
+                     .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name),
+                 QStringList({QStringLiteral("filler"), QStringLiteral("full.csv")}));
     }
 
     void a_full_device_stops_the_rows_data()

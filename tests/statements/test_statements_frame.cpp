@@ -2,10 +2,15 @@
 #include "common/ui/background_task.h"
 #include "common/ui/grid_table.h"
 #include "statement_example.h"
+#include "statements/monthly_data.h"
+#include "statements/statement_csv.h"
+#include "statements/statement_data.h"
+#include "statements/statement_store.h"
 #include "statements/ui/monthly_view.h"
 #include "statements/ui/opening_balance_dialog.h"
 #include "statements/ui/statement_ledger_dialog.h"
 #include "statements/ui/statement_mapping_dialog.h"
+#include "statements/ui/statement_pdf.h"
 #include "statements/ui/statements_frame.h"
 #include "support/fake_dialogs.h"
 #include "support/fixed_today.h"
@@ -13,6 +18,7 @@
 #include "support/model_rows.h"
 #include "support/temp_book.h"
 #include "support/wheel.h"
+#include "support/whole_file_checks.h"
 
 #include <QAbstractItemModelTester>
 #include <QChartView>
@@ -31,6 +37,7 @@
 #include <QSplitterHandle>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -62,6 +69,42 @@ QByteArray bytes_of(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The text of each page of the PDF, every blank and line break taken out, so a text that
+// wraps reads as one.
+QStringList squeezed_pages(const QString& path)
+{
+    QStringList pages = pdf_text(path).split(u'\f');
+    if (!pages.isEmpty() && pages.last().trimmed().isEmpty())
+        pages.removeLast();
+    for (QString& page : pages)
+        page.remove(QRegularExpression(QStringLiteral("\\s")));
+    return pages;
+}
+
+// How many clearly red pixels each page of the PDF shows, drawn at 50 dpi by pdftoppm.
+QList<int> red_pixels(const QString& path)
+{
+    QTemporaryDir dir;
+    QProcess process;
+    process.start(QStringLiteral("pdftoppm"),
+                  {QStringLiteral("-r"), QStringLiteral("50"), QStringLiteral("-png"), path, dir.filePath("page")});
+    if (!process.waitForFinished(60000) || process.exitCode() != 0)
+        return {-1};
+    QList<int> counts;
+    for (const QString& name : QDir(dir.path()).entryList({QStringLiteral("page*.png")}, QDir::Files, QDir::Name)) {
+        const QImage image(dir.filePath(name));
+        int red = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor pixel = image.pixelColor(x, y);
+                if (pixel.red() > 180 && pixel.green() < 110 && pixel.blue() < 110)
+                    ++red;
+            }
+        counts.append(red);
+    }
+    return counts;
 }
 
 } // namespace
@@ -242,6 +285,105 @@ private slots:
                  QStringLiteral("貸借対照表の期末の合計が一致しません（資産の部 0円、負債・資本の部 5,000円）。\n"
                                 "決算書のどの行にも対応していない勘定科目があります: 160 - 貸付用口座"));
         QCOMPARE(frame.warning_label->palette().color(QPalette::WindowText), QColor(Qt::red));
+    }
+
+    void exports_carry_the_warnings_data()
+    {
+        QTest::addColumn<bool>("unsound");     // an unmapped account and 期末 totals that disagree
+        QTest::addColumn<bool>("misc");        // two written-in expenses more than ㉖〜㉙ hold
+        QTest::addColumn<QStringList>("said"); // "警告|text", "注記|text": the CSV's rows after the figures
+        const QString closing =
+            QStringLiteral("警告|貸借対照表の期末の合計が一致しません（資産の部 %1円、負債・資本の部 %2円）。");
+        const QString unmapped =
+            QStringLiteral("警告|決算書のどの行にも対応していない勘定科目があります: 160 - 貸付用口座");
+        const QString note = QStringLiteral("注記|㉖〜㉙に入りきらない科目を㉚ 雑費に含めました: 車両費、会費");
+        QTest::newRow("sound") << false << false << QStringList();
+        QTest::newRow("unsound") << true << false << QStringList({closing.arg("0", "5,000"), unmapped});
+        QTest::newRow("accounts in ㉚") << false << true << QStringList({note});
+        QTest::newRow("both") << true << true << QStringList({closing.arg("-1,750", "3,250"), unmapped, note});
+    }
+
+    // The CSV and the PDF carry what the screen says in red, and name the accounts that went
+    // into ㉚; the rows and columns of the figures stay as they were, and a sound statement
+    // gets nothing more.
+    void exports_carry_the_warnings()
+    {
+        QFETCH(bool, unsound);
+        QFETCH(bool, misc);
+        QFETCH(QStringList, said);
+        QStringList tail;           // as the CSV has them: the text quoted where it holds a comma
+        QStringList expected_shown; // as the screen shows them
+        for (const QString& row : said) {
+            const QString text = row.section(u'|', 1);
+            expected_shown.append(text);
+            tail.append(row.section(u'|', 0, 0) + u',' + (text.contains(u',') ? u'"' + text + u'"' : text)
+                        + QStringLiteral(",,"));
+        }
+        TempBook book;
+        book.add_entry(1, "2025-02-01", {}, {debit(101, 5000), credit(401, 5000)});
+        if (unsound) {
+            book.add_account(1, 160, QStringLiteral("貸付用口座"), QStringLiteral("資産"));
+            book.add_entry(1, "2025-03-01", {}, {debit(160, 5000), credit(101, 5000)});
+        }
+        if (misc) {
+            book.add_account(1, 540, QStringLiteral("研修費"), QStringLiteral("費用"));
+            book.add_account(1, 541, QStringLiteral("会費"), QStringLiteral("費用"));
+            QVERIFY(save_statement_line(book.path, 1, book.account_id(540), QStringLiteral("APF00380")));
+            QVERIFY(save_statement_line(book.path, 1, book.account_id(541), QStringLiteral("APF00380")));
+            for (const auto& [code, amount] :
+                 QList<std::pair<qint64, qint64>>{{519, 500}, {521, 300}, {524, 40}, {526, 600}, {540, 300}, {541, 10}})
+                book.add_entry(1, "2025-05-05", {}, {debit(code, amount), credit(101, amount)});
+        }
+        StatementsFrame frame(nullptr, book.path, 1);
+        choose_year(frame, 2025);
+        FakeDialogs fake;
+        const QString csv = book.file_in_dir(QStringLiteral("決算書.csv"));
+        fake.answer_file(csv);
+        frame.csv_button->click();
+        QCOMPARE(fake.summary().last(),
+                 QStringLiteral("info|成功|決算書データが正常にエクスポートされました:\n") + csv);
+        const QString pdf = book.file_in_dir(QStringLiteral("決算書.pdf"));
+        fake.answer_file(pdf);
+        frame.pdf_button->click();
+        QCOMPARE(fake.summary().last(), QStringLiteral("info|成功|決算書のPDFが正常に作成されました:\n") + pdf);
+
+        // The screen's texts, the same ones.
+        QStringList shown;
+        if (!frame.warning_label->isHidden())
+            shown += frame.warning_label->text().split(u'\n');
+        if (!frame.note_label->isHidden())
+            shown.append(frame.note_label->text());
+        QCOMPARE(shown, expected_shown);
+
+        // The CSV: the figures as before, ending with the liabilities' 合計, then the tail.
+        const QString text = QString::fromUtf8(bytes_of(csv));
+        QStringList rows = text.split(QStringLiteral("\r\n"));
+        QCOMPARE(rows.takeLast(), QString());
+        QCOMPARE(rows.mid(rows.size() - tail.size()), tail);
+        rows.resize(rows.size() - tail.size());
+        QVERIFY2(rows.last().startsWith(QStringLiteral("期末,合計,BS_LIABILITIES_TOTAL,")), qPrintable(rows.last()));
+        for (const QString& row : rows)
+            QVERIFY2(row.count(u',') == 3, qPrintable(row));
+
+        // The PDF: on each page, under the figures, the warnings in red and the note.
+        const QStringList pages = squeezed_pages(pdf);
+        QCOMPARE(pages.size(), 2);
+        for (const QString& page : pages) {
+            for (const QString& warning : expected_shown) {
+                QString squeezed = warning;
+                squeezed.remove(QRegularExpression(QStringLiteral("\\s")));
+                // The font draws ・ with the glyph of ‧, which the PDF's text map names.
+                squeezed.replace(u'・', u'‧');
+                QVERIFY2(page.contains(squeezed),
+                         qPrintable(warning + QStringLiteral(" at the end of\n") + page.right(300)));
+            }
+            QVERIFY(!page.contains(QStringLiteral("一致しません")) || unsound);
+            QVERIFY(!page.contains(QStringLiteral("含めました")) || misc);
+        }
+        const QList<int> red = red_pixels(pdf);
+        QCOMPARE(red.size(), 2);
+        for (const int count : red)
+            QVERIFY2(unsound ? count > 50 : count == 0, qPrintable(QString::number(count)));
     }
 
     void too_large_amounts()
@@ -721,6 +863,46 @@ private slots:
         QCOMPARE(app.statements_frame->book_id, BookId(1));
         app.accounts_button->click();
         QVERIFY(!app.statements_frame || !app.statements_frame->isVisible());
+    }
+
+    void files_are_refused_where_they_cannot_be_whole_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::newRow("決算書 CSV") << "決算書.csv";
+        QTest::newRow("決算書 PDF") << "決算書.pdf";
+        QTest::newRow("月次推移 CSV") << "月次推移.csv";
+        QTest::newRow("月次推移 PNG") << "月次推移.png";
+    }
+
+    // On a full disk and at a link to a device each file is refused, naming the file and
+    // the cause, and what was there stays.
+    void files_are_refused_where_they_cannot_be_whole()
+    {
+        QFETCH(QString, file);
+        TempBook book;
+        add_example_entries(book);
+        StatementsFrame frame(nullptr, book.path, 1);
+        frame.resize(1300, 900);
+        frame.show();
+        choose_year(frame, 2025);
+        const StatementResult statement = read_statement(book.path, 1, 2025);
+        QVERIFY(statement.data);
+        const Result<MonthlyData> monthly = read_monthly_data(book.path, 1, 2025);
+        QVERIFY(monthly);
+        const QString& name = file;
+        const std::function<Status(const QString&)> save = [&](const QString& path) {
+            if (file == QStringLiteral("決算書.csv"))
+                return save_statement_csv(path, *statement.data);
+            if (file == QStringLiteral("決算書.pdf"))
+                return save_statement_pdf(path, *statement.data, QStringLiteral("農業メイン帳簿"));
+            if (file == QStringLiteral("月次推移.csv"))
+                return save_monthly_csv(path, *monthly);
+            return frame.monthly_view->save_chart_png(path);
+        };
+        const WholeFileRefusals checked = check_whole_file_refusals(name, save);
+        QCOMPARE(checked.faults, QStringList());
+        if (!checked.skipped.isEmpty())
+            QSKIP(qPrintable(checked.skipped.join(QStringLiteral("; "))));
     }
 };
 

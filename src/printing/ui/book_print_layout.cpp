@@ -2,6 +2,7 @@
 
 #include "common/amount_format.h"
 #include "common/ui/pdf_font.h"
+#include "common/whole_file.h"
 #include "printing/book_print_rows.h"
 
 #include <QDate>
@@ -14,7 +15,6 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPicture>
-#include <QSaveFile>
 #include <QTextLayout>
 #include <QtNumeric>
 
@@ -548,6 +548,9 @@ public:
             m_failed = true;
             return false;
         }
+        // The line's amount and balance stand on its first row: a description that runs on
+        // past the page's end carries both, the sums above and the balance here alike.
+        m_balance = line.balance;
         for (int i = 0; i < rows; ++i) {
             if (room() == 0)
                 next_page();
@@ -563,7 +566,6 @@ public:
             row.cells[L_DESCRIPTION] = description[i];
             m_pages.add_row(row);
         }
-        m_balance = line.balance;
         return true;
     }
 
@@ -755,28 +757,11 @@ Status replay_book(QPagedPaintDevice* device, const RecordedBook& book, const Bo
 
 Status save_book_pdf(const QString& path, const BookPrintRequest& request, const BookPrintProgress& progress)
 {
-    const QString shown = QDir::toNativeSeparators(path);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return Status::fail(QStringLiteral("%1: %2").arg(shown, file.errorString()));
-    Status painted = Status::ok();
-    {
-        QPdfWriter writer(&file);
+    return write_whole_file(path, [&](QIODevice& device) {
+        QPdfWriter writer(&device);
         writer.setResolution(300);
         writer.setTitle(QStringLiteral("%1 %2").arg(printed_book_title(request.book), request.book_name));
         writer.setCreator(QStringLiteral("Teverin"));
-        painted = paint_book(&writer, request, progress);
-    }
-    if (!painted) {
-        file.cancelWriting();
-        return Status::fail(QStringLiteral("%1: %2").arg(shown, painted.error()));
-    }
-    if (file.error() != QFileDevice::NoError) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        return Status::fail(QStringLiteral("%1: %2").arg(shown, reason));
-    }
-    if (!file.commit())
-        return Status::fail(QStringLiteral("%1: %2").arg(shown, file.errorString()));
-    return Status::ok();
+        return paint_book(&writer, request, progress);
+    });
 }

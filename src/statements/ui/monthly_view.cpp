@@ -4,6 +4,7 @@
 #include "common/ui/dialogs.h"
 #include "common/ui/grid_table.h"
 #include "common/ui/theme.h"
+#include "common/whole_file.h"
 
 #include <QBarCategoryAxis>
 #include <QBarSeries>
@@ -11,13 +12,12 @@
 #include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
-#include <QDir>
+#include <QFileDevice>
 #include <QGraphicsLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLineSeries>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QScrollBar>
 #include <QSplitter>
 #include <QVBoxLayout>
@@ -230,10 +230,6 @@ void MonthlyView::fill_chart()
 
 Status MonthlyView::save_chart_png(const QString& path) const
 {
-    const QString shown = QDir::toNativeSeparators(path);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return Status::fail(QStringLiteral("%1: %2").arg(shown, file.errorString()));
     // At least a readable size even when the view is small or hidden.
     const QSize size = chart_view->size().expandedTo(QSize(960, 540));
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
@@ -247,15 +243,15 @@ Status MonthlyView::save_chart_png(const QString& path) const
         chart_view->scene()->render(&painter, QRectF(QPointF(0, 0), size), chart->sceneBoundingRect());
         chart->resize(shown_size);
     }
-    if (!image.save(&file, "PNG")) {
-        const QString reason =
-            file.error() != QFileDevice::NoError ? file.errorString() : QStringLiteral("PNGを作成できませんでした。");
-        file.cancelWriting();
-        return Status::fail(QStringLiteral("%1: %2").arg(shown, reason));
-    }
-    if (!file.commit())
-        return Status::fail(QStringLiteral("%1: %2").arg(shown, file.errorString()));
-    return Status::ok();
+    return write_whole_file(path, [&image](QIODevice& device) {
+        if (image.save(&device, "PNG"))
+            return Status::ok();
+        // A file that refused the bytes says why; else the image could not be encoded.
+        const auto* file = qobject_cast<const QFileDevice*>(&device);
+        return Status::fail(file && file->error() != QFileDevice::NoError
+                                ? file->errorString()
+                                : QStringLiteral("PNGを作成できませんでした。"));
+    });
 }
 
 void MonthlyView::export_csv()

@@ -5,7 +5,9 @@
 
 #include "common/ui/pdf_font.h"
 
+#include <QColor>
 #include <QFont>
+#include <QFontMetricsF>
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QString>
@@ -31,6 +33,20 @@ public:
         m_painter.drawText(QRectF(mm(x), mm(y), mm(width), mm(height)),
                            int(alignment | Qt::AlignVCenter) | (wrap ? int(Qt::TextWordWrap) : 0), text);
     }
+
+    // How tall `text` stands when it wraps within `width`.
+    double wrapped_height(double width, const QString& text, double points = 9, bool bold = false) const
+    {
+        QFont font(m_family);
+        font.setPointSizeF(points);
+        font.setBold(bold);
+        const QFontMetricsF metrics(font, m_painter.device());
+        const QRectF bounds =
+            metrics.boundingRect(QRectF(0, 0, mm(width), 1e9), int(Qt::AlignLeft | Qt::TextWordWrap), text);
+        return bounds.height() / m_unit;
+    }
+
+    void set_color(const QColor& color) { m_painter.setPen(QPen(color, 0)); }
 
     void line(double x1, double y1, double x2, double y2)
     {

@@ -11,6 +11,8 @@
 #include <QPagedPaintDevice>
 #include <QPainter>
 
+#include <algorithm>
+
 namespace {
 
 QString figure(const std::optional<qint64>& amount)
@@ -24,6 +26,44 @@ void page_head(PdfPage& page, const StatementData& data, const QString& book_nam
               12, true);
     page.text(15, 18, 180, 6, QStringLiteral("帳簿: %1").arg(book_name), Qt::AlignLeft, 9);
     page.text(15, 25, 180, 7, title, Qt::AlignLeft, 11, true);
+}
+
+// The bottom of the printable part of the page, in millimetres.
+constexpr double PAGE_BOTTOM = 287;
+
+// What is wrong with the statement in red, as the screen shows it, and the accounts that
+// went into ㉚ below it, from `top` down across the page; set smaller, down to 4 points,
+// until they fit above the page's bottom. Nothing at all for a sound statement.
+void paint_warnings(PdfPage& page, const StatementData& data, double top)
+{
+    const QString warnings = statement_warnings(data).join(QLatin1Char('\n'));
+    const QString note = merged_into_misc_note(data);
+    if (warnings.isEmpty() && note.isEmpty())
+        return;
+    const double left = 15;
+    const double width = 180;
+    const double gap = 1;
+    double points = 9;
+    const auto height_at = [&](double size) {
+        double height = 0;
+        if (!warnings.isEmpty())
+            height += page.wrapped_height(width, warnings, size);
+        if (!note.isEmpty())
+            height += page.wrapped_height(width, note, size) + (warnings.isEmpty() ? 0 : gap);
+        return height;
+    };
+    while (points > 4 && top + height_at(points) > PAGE_BOTTOM)
+        points -= 0.5;
+    double y = top;
+    if (!warnings.isEmpty()) {
+        const double height = page.wrapped_height(width, warnings, points);
+        page.set_color(Qt::red);
+        page.text(left, y, width, height, warnings, Qt::AlignLeft, points, false, true);
+        page.set_color(Qt::black);
+        y += height + gap;
+    }
+    if (!note.isEmpty())
+        page.text(left, y, width, page.wrapped_height(width, note, points), note, Qt::AlignLeft, points, false, true);
 }
 
 void paint_income(PdfPage& page, const StatementData& data, const QString& book_name)
@@ -53,6 +93,7 @@ void paint_income(PdfPage& page, const StatementData& data, const QString& book_
     page.text(left, y + 2, 180, 5,
               QStringLiteral("青色申告特別控除額の選択: %1円").arg(comma_grouped(data.deduction_choice)), Qt::AlignLeft,
               8);
+    paint_warnings(page, data, y + 9);
 }
 
 double paint_side(PdfPage& page, double left, double top, const QString& caption, const std::vector<BalanceRow>& rows)
@@ -85,8 +126,9 @@ double paint_side(PdfPage& page, double left, double top, const QString& caption
 void paint_balance(PdfPage& page, const StatementData& data, const QString& book_name)
 {
     page_head(page, data, book_name, QStringLiteral("貸借対照表（資産負債調）"));
-    paint_side(page, 15, 34, QStringLiteral("資産の部"), data.assets);
-    paint_side(page, 107, 34, QStringLiteral("負債・資本の部"), data.liabilities);
+    const double assets_bottom = paint_side(page, 15, 34, QStringLiteral("資産の部"), data.assets);
+    const double liabilities_bottom = paint_side(page, 107, 34, QStringLiteral("負債・資本の部"), data.liabilities);
+    paint_warnings(page, data, std::max(assets_bottom, liabilities_bottom) + 4);
 }
 
 } // namespace

@@ -49,11 +49,6 @@ QString figure(const std::optional<qint64>& amount)
     return amount ? comma_grouped(*amount) : QString();
 }
 
-QString yen(qint64 amount)
-{
-    return comma_grouped(amount) + QStringLiteral("円");
-}
-
 // The width a name column needs for the longest of `rows`' names, in bold as the totals
 // are, at most NAME_WIDTH_LIMIT.
 const int NAME_WIDTH_LIMIT = 260;
@@ -346,27 +341,12 @@ void StatementsFrame::show_statement()
         tables_row->setStretchFactor(balance_view, balance_view->wanted_width());
     }
 
-    QStringList warnings;
-    if (!figures->opening_balanced())
-        warnings.append(QStringLiteral("貸借対照表の期首の合計が一致しません（資産の部 %1、負債・資本の部 %2）。")
-                            .arg(yen(figures->assets_opening), yen(figures->liabilities_opening)));
-    if (!figures->closing_balanced())
-        warnings.append(QStringLiteral("貸借対照表の期末の合計が一致しません（資産の部 %1、負債・資本の部 %2）。")
-                            .arg(yen(figures->assets_closing), yen(figures->liabilities_closing)));
-    if (figures->register_depreciation && *figures->register_depreciation != figures->amount("APF00320"))
-        warnings.append(
-            QStringLiteral("⑳ 減価償却費（%1）が固定資産台帳の本年分の必要経費算入額の計（%2）と一致しません。")
-                .arg(yen(figures->amount("APF00320")), yen(*figures->register_depreciation)));
-    if (!figures->unmapped.isEmpty())
-        warnings.append(QStringLiteral("決算書のどの行にも対応していない勘定科目があります: %1")
-                            .arg(figures->unmapped.join(QStringLiteral("、"))));
+    const QStringList warnings = statement_warnings(*figures);
     warning_label->setText(warnings.join(QLatin1Char('\n')));
     warning_label->setVisible(!warnings.isEmpty());
-    note_label->setText(figures->merged_into_misc.isEmpty()
-                            ? QString()
-                            : QStringLiteral("㉖〜㉙に入りきらない科目を㉚ 雑費に含めました: %1")
-                                  .arg(figures->merged_into_misc.join(QStringLiteral("、"))));
-    note_label->setVisible(!figures->merged_into_misc.isEmpty());
+    const QString note = merged_into_misc_note(*figures);
+    note_label->setText(note);
+    note_label->setVisible(!note.isEmpty());
 }
 
 void StatementsFrame::export_csv()
