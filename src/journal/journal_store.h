@@ -69,6 +69,11 @@ enum class JournalDeleteOutcome { Deleted, BookGone, YearClosed };
 Result<JournalDeleteOutcome> delete_journal_entry(const QString& db_path, const BookId& book_id, qint64 entry_id,
                                                   QString* refusal = nullptr);
 
+// Deletes the entry and its lines on `db`, inside the caller's transaction, keeping the
+// entry as it was in its history; for a write that replaces several entries by one. An
+// entry dated in a closed year stays: returns false with the message in `refusal`.
+bool delete_journal_entry_on(SQLite::Database& db, qint64 entry_id, QString* refusal = nullptr);
+
 // One line of a stored entry as the editor shows it; the amount is the database's text.
 struct JournalEntryLine {
     QString type;
