@@ -476,9 +476,18 @@ JournalSaveOutcome save_journal_entry(const QString& db_path, const JournalEntry
 JournalSaveOutcome save_journal_entry_with(const QString& db_path, const JournalEntryInput& input,
                                            const std::function<void(SQLite::Database&, qint64 entry_id)>& also)
 {
+    return save_journal_entry_around(db_path, input, {}, also);
+}
+
+JournalSaveOutcome save_journal_entry_around(const QString& db_path, const JournalEntryInput& input,
+                                             const std::function<void(SQLite::Database&)>& before,
+                                             const std::function<void(SQLite::Database&, qint64 entry_id)>& also)
+{
     try {
         SQLite::Database db = open_database(db_path);
         SQLite::Transaction transaction(db);
+        if (before)
+            before(db);
         JournalSaveOutcome saved = save_on(db, input);
         if (saved.kind != JournalSaveOutcome::Kind::Saved)
             return saved;

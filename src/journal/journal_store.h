@@ -143,6 +143,13 @@ JournalSaveOutcome save_journal_entry(const QString& db_path, const JournalEntry
 JournalSaveOutcome save_journal_entry_with(const QString& db_path, const JournalEntryInput& input,
                                            const std::function<void(SQLite::Database&, qint64 entry_id)>& also);
 
+// As save_journal_entry_with; `before` runs first, in the same transaction, to add what the
+// entry's lines need (an account created with the entry). When the save then fails,
+// whatever `before` wrote is rolled back with it.
+JournalSaveOutcome save_journal_entry_around(const QString& db_path, const JournalEntryInput& input,
+                                             const std::function<void(SQLite::Database&)>& before,
+                                             const std::function<void(SQLite::Database&, qint64 entry_id)>& also);
+
 // The outcome of a batch: Saved with every entry's id in input order, or the first
 // failure and the index of the entry that failed (-1 for a failure of the database).
 struct JournalBatchOutcome {

@@ -80,6 +80,7 @@ void compute_income(const std::vector<AccountFigures>& accounts, qint64 deductio
         amounts[line->key] = add(amounts.value(line->key), amount);
         line_accounts[line->key].push_back(account.id);
     }
+    data.journal_growing = amounts.value(QStringLiteral("APF00440"));
     if (data.register_growing)
         amounts[QStringLiteral("APF00440")] = *data.register_growing;
 

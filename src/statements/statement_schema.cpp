@@ -59,6 +59,8 @@ const DefaultLine default_lines[] = {
     {525, "APF00390"}, // ㉚ 雑費
     {526, "APF00380"},
     {527, "APF00390"},
+    {156, "BS_IMMATURE"},
+    {408, "APF00440"}, // ㉞ 経費から差し引く果樹牛馬等の育成費用
 };
 
 } // namespace

@@ -1,6 +1,6 @@
 #include "storage/default_chart.h"
 
-const std::array<DefaultAccount, 45> default_agri_accounts = {{
+const std::array<DefaultAccount, 47> default_agri_accounts = {{
     {101, "現金", "資産", "流動資産"},
     {102, "普通預金", "資産", "流動資産"},
     {103, "定期預金", "資産", "流動資産"},
@@ -46,4 +46,8 @@ const std::array<DefaultAccount, 45> default_agri_accounts = {{
     {525, "通信交通費", "費用", "販売費及び一般管理費"},
     {526, "消耗品費", "費用", "販売費及び一般管理費"},
     {527, "雑費", "費用", "販売費及び一般管理費"},
+    // Added later, at the end so that the accounts before keep their places: the 育成費用
+    // entry's asset and the account of ㉞ (the fixed-asset screen adds them to a book without).
+    {156, "未成熟の果樹育成中の牛馬等", "資産", "固定資産"},
+    {408, "育成費用振替高", "収益", "育成費用"},
 }};

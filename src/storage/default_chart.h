@@ -12,4 +12,4 @@ struct DefaultAccount {
 };
 
 // The built-in agricultural chart every new book starts with, in insertion order.
-extern const std::array<DefaultAccount, 45> default_agri_accounts;
+extern const std::array<DefaultAccount, 47> default_agri_accounts;

@@ -332,7 +332,7 @@ private slots:
         QCOMPARE(editor.refreshes, 1);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!editor.window);
-        QCOMPARE(book.count("SELECT COUNT(*) FROM accounts WHERE book_id = 1"), 46);
+        QCOMPARE(book.count("SELECT COUNT(*) FROM accounts WHERE book_id = 1"), 48);
     }
 
     void save_edits()

@@ -136,7 +136,7 @@ private slots:
         QCOMPARE(headers, (QStringList{"コード", "勘定科目名", "カテゴリ", "サブカテゴリ", "操作"}));
         QCOMPARE(frame->account_table->column_weights(), (QList<int>{1, 4, 2, 3, 2}));
         QVERIFY(frame->account_table->horizontalHeader()->isVisible());
-        QCOMPARE(frame->account_model->rowCount(), 45);
+        QCOMPARE(frame->account_model->rowCount(), 47);
         QCOMPARE(table_rows(*frame).first(), (QStringList{"101", "現金", "資産", "流動資産"}));
         // The buttons fit in every row, with their padding.
         QVERIFY(frame->account_table->rowHeight(0) >= AccountActionsDelegate::minimum_row_height());
@@ -244,9 +244,9 @@ private slots:
         if (!used)
             QVERIFY(fake.calls.first().warning_icon);
         QCOMPARE(book.count("SELECT COUNT(*) FROM accounts WHERE id = ?", {id}), remains ? 1 : 0);
-        QCOMPARE(book.count("SELECT COUNT(*) FROM accounts"), remains ? 45 : 44);
+        QCOMPARE(book.count("SELECT COUNT(*) FROM accounts"), remains ? 47 : 46);
         QCOMPARE(codes_shown(*frame).contains("521"), remains);
-        QCOMPARE(frame->account_model->rowCount(), remains ? 45 : 44);
+        QCOMPARE(frame->account_model->rowCount(), remains ? 47 : 46);
     }
 
     void delete_failure_is_reported()
@@ -265,7 +265,7 @@ private slots:
                  (QStringList{question, "error|データベースエラー|削除に失敗しました: 削除できない科目"}));
         QVERIFY(!refreshed);
         QCOMPARE(table_rows(*frame), before);
-        QCOMPARE(book.count("SELECT COUNT(*) FROM accounts"), 45);
+        QCOMPARE(book.count("SELECT COUNT(*) FROM accounts"), 47);
     }
 
     // Every row's buttons act on that row, also far down a long chart.

@@ -255,7 +255,7 @@ private slots:
         fake.on_next_message([&](const FakeDialogs::Call&) {
             QCOMPARE(app.current_book_id, BookId(1));
             QCOMPARE(app.book_selection_combo->currentText(), main_book);
-            QCOMPARE(book.count("SELECT COUNT(*) FROM accounts WHERE book_id = 2"), qint64(45));
+            QCOMPARE(book.count("SELECT COUNT(*) FROM accounts WHERE book_id = 2"), qint64(47));
         });
         app.new_book_button->click();
         QCOMPARE(fake.summary(),
@@ -303,7 +303,7 @@ private slots:
         app.create_new_book();
         QCOMPARE(fake.summary().mid(1), messages);
         QCOMPARE(book.count("SELECT COUNT(*) FROM books"), qint64(1));
-        QCOMPARE(book.count("SELECT COUNT(*) FROM accounts"), qint64(45));
+        QCOMPARE(book.count("SELECT COUNT(*) FROM accounts"), qint64(47));
         QCOMPARE(app.current_book_id, BookId(1));
     }
 
@@ -320,7 +320,7 @@ private slots:
         QCOMPARE(fake.summary().mid(1),
                  QStringList{QString::fromUtf8("error|データベースエラー|帳簿の作成に失敗しました: refused")});
         QCOMPARE(book.count("SELECT COUNT(*) FROM books"), qint64(1));
-        QCOMPARE(book.count("SELECT COUNT(*) FROM accounts"), qint64(45));
+        QCOMPARE(book.count("SELECT COUNT(*) FROM accounts"), qint64(47));
         QCOMPARE(app.current_book_id, BookId(1));
         QVERIFY(app.new_book_button->isEnabled());
     }
@@ -382,7 +382,7 @@ private slots:
         QCOMPARE(fake.summary().mid(1),
                  QStringList{QString::fromUtf8("error|データベースエラー|帳簿の削除に失敗しました: kept")});
         QCOMPARE(book.count("SELECT COUNT(*) FROM books"), qint64(1));
-        QCOMPARE(book.count("SELECT COUNT(*) FROM accounts"), qint64(45));
+        QCOMPARE(book.count("SELECT COUNT(*) FROM accounts"), qint64(47));
         QCOMPARE(book.count("SELECT COUNT(*) FROM journal_details"), qint64(2));
         QCOMPARE(app.current_book_id, BookId(1));
         QCOMPARE(app.book_selection_combo->currentText(), main_book);

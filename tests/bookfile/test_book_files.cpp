@@ -264,7 +264,7 @@ private slots:
         QCOMPARE(query_rows(target, QStringLiteral("SELECT MIN(id), MAX(id), COUNT(*), MIN(book_id), MAX(book_id) "
                                                    "FROM accounts"))
                      .at(0),
-                 QStringList({"1", "46", "46", "1", "1"}));
+                 QStringList({"1", "48", "48", "1", "1"}));
         QCOMPARE(joined(query_rows(target, QStringLiteral("SELECT id, book_id, entry_date FROM journal_entries"))),
                  QStringList({"1|1|2024-03-01", "2|1|2024-01-15", "3|1|2024-02-01", "4|1|2024-02-10"}));
         QCOMPARE(joined(query_rows(target, QStringLiteral("SELECT id, entry_id, type, amount FROM journal_details"))),
@@ -1399,7 +1399,7 @@ private slots:
                                 [](const auto& report) { return report.first > 0 && report.first < 600; }));
         }
         const QStringList original = book_content(db.path, 1);
-        QCOMPARE(original.size(), 45 + 1500);
+        QCOMPARE(original.size(), 47 + 1500);
         QCOMPARE(book_content(target, 1), original);
         QCOMPARE(book_content(db.path, 2), original);
     }

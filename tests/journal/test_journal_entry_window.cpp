@@ -175,7 +175,7 @@ private slots:
         QCOMPARE(balance(editor), QStringLiteral("貸借一致: 0|green"));
 
         Row* row = debit_row(editor, 0);
-        QCOMPARE(row->account_combo->count(), 45);
+        QCOMPARE(row->account_combo->count(), 47);
         QCOMPARE(row->account_combo->itemText(0), QStringLiteral("101 - 現金"));
         QVERIFY(row->account_combo->isEditable());
         QCOMPARE(row->amount_entry->placeholderText(), QStringLiteral("金額"));

@@ -246,7 +246,7 @@ private slots:
         TempBook book;
         add_entries(book, 1);
         JournalFrame frame(nullptr, DB_PATH, 1);
-        QCOMPARE(frame.accounts.size(), 45);
+        QCOMPARE(frame.accounts.size(), 47);
         QCOMPARE(frame.accounts.first(), QStringLiteral("101 - 現金"));
 
         frame.new_entry_button->click();
@@ -339,7 +339,7 @@ private slots:
             ConsoleCapture console;
             JournalFrame frame(nullptr, DB_PATH, 1);
             QCOMPARE(console.lines(), QStringList({"DBエラー: no such table: journal_details"}));
-            QCOMPARE(frame.accounts.size(), 45);
+            QCOMPARE(frame.accounts.size(), 47);
             QCOMPARE(paging_state(frame), QStringLiteral("1 / 1 ページ|0|0|0"));
         }
         {

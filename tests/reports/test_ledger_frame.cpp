@@ -108,9 +108,9 @@ private slots:
     {
         TempBook book;
         LedgerFrame frame(nullptr, DB_PATH, 1);
-        QCOMPARE(frame.account_combo->count(), 45);
+        QCOMPARE(frame.account_combo->count(), 47);
         QCOMPARE(frame.account_combo->itemText(0), QStringLiteral("101 - 現金"));
-        QCOMPARE(frame.account_combo->itemText(44), QStringLiteral("527 - 雑費"));
+        QCOMPARE(frame.account_combo->itemText(46), QStringLiteral("527 - 雑費"));
         QCOMPARE(frame.account_combo->currentText(), QStringLiteral("101 - 現金"));
         QVERIFY(frame.account_combo->isEditable());
         QVERIFY(frame.account_combo->isEnabled());

@@ -53,7 +53,8 @@ private slots:
              {"101 現金 BS_CASH", "152 車両運搬具 BS_ASSET_BLANK", "211 農業近代化資金等 BS_BORROWINGS",
               "312 事業主貸 BS_OWNER_DRAWINGS", "402 農作業受託収入 APF00130", "403 家事消費 APF00120",
               "504 貸倒引当金繰入 APF00540", "513 農薬費 APF00260", "516 燃料費 APF00290", "521 損害保険料 APF00380",
-              "522 租税公課 APF00200", "523 地代家賃 APF00360", "525 通信交通費 APF00390"})
+              "522 租税公課 APF00200", "523 地代家賃 APF00360", "525 通信交通費 APF00390",
+              "156 未成熟の果樹育成中の牛馬等 BS_IMMATURE", "408 育成費用振替高 APF00440"})
             QVERIFY2(mapping.contains(QString::fromUtf8(line)), line);
         QVERIFY(!mapping.join(u'\n').contains(QStringLiteral(" -")));
 
@@ -64,7 +65,7 @@ private slots:
         book.add_account(created->id, 600, QStringLiteral("自分の科目"), QStringLiteral("費用"));
         QVERIFY(mapping_of(book, created->id).contains(QStringLiteral("600 自分の科目 -")));
         // Every account of the built-in chart has its line.
-        QCOMPARE(default_statement_line_count(book), 45);
+        QCOMPARE(default_statement_line_count(book), 47);
     }
 
     void mapping_goes_with_its_account()

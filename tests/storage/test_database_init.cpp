@@ -31,8 +31,8 @@ private slots:
 
         const QList<QStringList> accounts =
             book.rows("SELECT id, book_id, code, name, category, subcategory FROM accounts ORDER BY id");
-        QCOMPARE(accounts.size(), 45);
-        for (int i = 0; i < 45; ++i) {
+        QCOMPARE(accounts.size(), 47);
+        for (int i = 0; i < 47; ++i) {
             const DefaultAccount& expected = default_agri_accounts[i];
             QCOMPARE(accounts[i], (QStringList{QString::number(i + 1), "1", QString::number(expected.code),
                                                QString::fromUtf8(expected.name), QString::fromUtf8(expected.category),
@@ -56,7 +56,7 @@ private slots:
             QVERIFY(order >= 0);
             ++per_category[order];
         }
-        QCOMPARE(QList<int>(std::begin(per_category), std::end(per_category)), (QList<int>{12, 4, 3, 5, 21}));
+        QCOMPARE(QList<int>(std::begin(per_category), std::end(per_category)), (QList<int>{13, 4, 3, 6, 21}));
     }
 
     void schema_has_columns_constraints_and_indexes()
@@ -138,7 +138,7 @@ private slots:
         TempBook book;
         const qint64 second = book.add_book_with_chart("第二帳簿");
         // The same code and name in another book are fine; a repeat within one book is not.
-        QCOMPARE(book.count("SELECT COUNT(*) FROM accounts WHERE book_id = ?", {second}), qint64(45));
+        QCOMPARE(book.count("SELECT COUNT(*) FROM accounts WHERE book_id = ?", {second}), qint64(47));
         QVERIFY_THROWS_EXCEPTION(SQLite::Exception, book.add_account(1, 101, "別名", "資産"));
         QVERIFY_THROWS_EXCEPTION(SQLite::Exception, book.add_account(1, 999, "現金", "資産"));
         QVERIFY_THROWS_EXCEPTION(SQLite::Exception, book.add_empty_book("第二帳簿"));
@@ -155,7 +155,7 @@ private slots:
         QCOMPARE(book.count("SELECT COUNT(*) FROM accounts WHERE book_id = ?", {second}), qint64(0));
         QCOMPARE(book.count("SELECT COUNT(*) FROM journal_entries"), qint64(0));
         QCOMPARE(book.count("SELECT COUNT(*) FROM journal_details"), qint64(0));
-        QCOMPARE(book.count("SELECT COUNT(*) FROM accounts WHERE book_id = 1"), qint64(45));
+        QCOMPARE(book.count("SELECT COUNT(*) FROM accounts WHERE book_id = 1"), qint64(47));
     }
 
     // Every operation's connection holds references and cascades, whatever the file says.
@@ -226,7 +226,7 @@ private slots:
         QVERIFY(initialize_database(book.path));
         QCOMPARE(book.count("SELECT COUNT(*) FROM users"), qint64(1));
         QCOMPARE(book.count("SELECT COUNT(*) FROM books"), qint64(1));
-        QCOMPARE(book.count("SELECT COUNT(*) FROM accounts"), qint64(44));
+        QCOMPARE(book.count("SELECT COUNT(*) FROM accounts"), qint64(46));
         QCOMPARE(book.count("SELECT COUNT(*) FROM journal_entries"), qint64(1));
     }
 

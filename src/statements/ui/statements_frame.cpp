@@ -342,6 +342,12 @@ void StatementsFrame::show_statement()
         warnings.append(
             QStringLiteral("⑳ 減価償却費（%1）が固定資産台帳の本年分の必要経費算入額の計（%2）と一致しません。")
                 .arg(yen(figures->amount("APF00320")), yen(*figures->register_depreciation)));
+    if (figures->register_growing && *figures->register_growing != figures->journal_growing)
+        warnings.append(QStringLiteral("㉞ 経費から差し引く果樹牛馬等の育成費用に対応する勘定科目の計（%1）が"
+                                       "育成費用の計算の本年分の計（%2）と一致しません。㉞には育成費用の計算の"
+                                       "金額を記載しています（固定資産の「育成費用の振替仕訳を作成」で仕訳を"
+                                       "作成できます）。")
+                            .arg(yen(figures->journal_growing), yen(*figures->register_growing)));
     if (!figures->unmapped.isEmpty())
         warnings.append(QStringLiteral("決算書のどの行にも対応していない勘定科目があります: %1")
                             .arg(figures->unmapped.join(QStringLiteral("、"))));
