@@ -375,6 +375,26 @@ private slots:
         QCOMPARE(entry_lines(book, entry.toLongLong()), kept);
     }
 
+    // A refused entry adds none of the accounts it would have needed.
+    void growing_entry_refused_adds_no_account()
+    {
+        set_today(QDate(2026, 2, 10));
+        TempBook book;
+        book.exec("DELETE FROM statement_lines WHERE account_id IN (SELECT id FROM accounts WHERE code IN (156, 408))");
+        book.exec("DELETE FROM accounts WHERE code IN (156, 408)");
+        add_growing_row(book, 2025, QStringLiteral("温州みかん"), {0, 20000, 0, 0, 0});
+        QCOMPARE(*close_year(book.path, 1, 2025), YearLockOutcome::Done);
+        const qint64 accounts = book.count("SELECT COUNT(*) FROM accounts");
+        FakeDialogs fake;
+        AssetsFrame frame(nullptr, book.path, 1);
+        choose_year(frame, 2025);
+        fake.answer_yes_no(true);
+        frame.create_growing_entry();
+        QCOMPARE(fake.summary().last(), QStringLiteral("error|エラー|") + closed_year_message(2025));
+        QCOMPARE(book.count("SELECT COUNT(*) FROM accounts"), accounts);
+        QCOMPARE(book.count("SELECT COUNT(*) FROM journal_entries"), qint64(0));
+    }
+
     // Nothing to move: no rows, or rows whose ヘ and ト are 0.
     void growing_entry_with_nothing_to_post()
     {
