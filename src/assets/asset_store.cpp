@@ -3,14 +3,17 @@
 #include "assets/asset_queries.h"
 
 #include "common/account_label.h"
+#include "common/amount_format.h"
 #include "common/book_queries.h"
 #include "common/integer_text.h"
 #include "journal/journal_store.h"
+#include "statements/statement_lines.h"
 #include "storage/connection.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>
 
 #include <map>
+#include <set>
 #include <variant>
 
 namespace {
@@ -214,21 +217,34 @@ void bind_asset(SQLite::Statement& statement, const CheckedAsset& checked)
     statement.bind(12, utf8(f.note));
 }
 
+struct CodeName {
+    qint64 code = 0;
+    QString name;
+};
+
 // The account mapped to `line_key` with the lowest code, else the account named `name`.
-std::optional<qint64> entry_account(SQLite::Database& db, const BookId& book_id, const char* line_key,
-                                    const QString& name)
+std::optional<CodeName> entry_account_of(SQLite::Database& db, const BookId& book_id, const char* line_key,
+                                         const QString& name)
 {
-    SQLite::Statement mapped(db, "SELECT a.code FROM accounts a JOIN statement_lines s ON s.account_id = a.id "
+    SQLite::Statement mapped(db, "SELECT a.code, a.name FROM accounts a JOIN statement_lines s ON s.account_id = a.id "
                                  "WHERE a.book_id = ? AND s.line_key = ? ORDER BY a.code LIMIT 1");
     bind_book(mapped, 1, book_id);
     mapped.bind(2, line_key);
     if (mapped.executeStep())
-        return mapped.getColumn(0).getInt64();
-    SQLite::Statement named(db, "SELECT code FROM accounts WHERE book_id = ? AND name = ?");
+        return CodeName{mapped.getColumn(0).getInt64(), text_of(mapped.getColumn(1))};
+    SQLite::Statement named(db, "SELECT code, name FROM accounts WHERE book_id = ? AND name = ?");
     bind_book(named, 1, book_id);
     named.bind(2, utf8(name));
     if (named.executeStep())
-        return named.getColumn(0).getInt64();
+        return CodeName{named.getColumn(0).getInt64(), text_of(named.getColumn(1))};
+    return std::nullopt;
+}
+
+std::optional<qint64> entry_account(SQLite::Database& db, const BookId& book_id, const char* line_key,
+                                    const QString& name)
+{
+    if (const auto account = entry_account_of(db, book_id, line_key, name))
+        return account->code;
     return std::nullopt;
 }
 
@@ -251,6 +267,143 @@ std::optional<qint64> stored_entry(SQLite::Database& db, const BookId& book_id, 
     if (same.executeStep())
         return same.getColumn(0).getInt64();
     return std::nullopt;
+}
+
+// An account the 育成費用 entry needs, and how it is added when the book lacks it.
+struct GrowingAccount {
+    const char* line_key;
+    const char* name;
+    const char* category;
+    const char* subcategory;
+    qint64 preferred_code;
+};
+
+const GrowingAccount IMMATURE_ACCOUNT{"BS_IMMATURE", "未成熟の果樹育成中の牛馬等", "資産", "固定資産", 156};
+const GrowingAccount MATURED_ACCOUNT{"BS_ORCHARDS_LIVESTOCK", "果樹・牛馬等", "資産", "固定資産", 153};
+const GrowingAccount TRANSFER_ACCOUNT{"APF00440", "育成費用振替高", "収益", "育成費用", 408};
+
+struct AccountToAdd {
+    const GrowingAccount* account;
+    qint64 code;
+};
+
+// The entry, the accounts to add before it, and how the confirmation shows them.
+struct GrowingDraft {
+    JournalEntryInput input;
+    std::vector<AccountToAdd> to_add;
+    QStringList lines;
+    QStringList added;
+};
+
+std::optional<qint64> stored_growing_entry(SQLite::Database& db, const BookId& book_id, int year)
+{
+    SQLite::Statement query(db, "SELECT id FROM journal_entries WHERE book_id = ? AND entry_date = ? "
+                                "AND description = ? ORDER BY id LIMIT 1");
+    bind_book(query, 1, book_id);
+    query.bind(2, utf8(QStringLiteral("%1-12-31").arg(year, 4, 10, QLatin1Char('0'))));
+    query.bind(3, utf8(growing_entry_description(year)));
+    if (query.executeStep())
+        return query.getColumn(0).getInt64();
+    return std::nullopt;
+}
+
+// The code of the account, found or to be added (at its preferred code or the next one
+// free in the book and not taken by another account of the draft).
+qint64 growing_account_code(SQLite::Database& db, const BookId& book_id, const GrowingAccount& account,
+                            GrowingDraft& draft, std::set<qint64>& reserved)
+{
+    const QString name = QString::fromUtf8(account.name);
+    if (const auto found = entry_account_of(db, book_id, account.line_key, name))
+        return found->code;
+    for (const AccountToAdd& planned : draft.to_add)
+        if (planned.account == &account)
+            return planned.code;
+    SQLite::Statement taken(db, "SELECT 1 FROM accounts WHERE book_id = ? AND code = ?");
+    qint64 code = account.preferred_code;
+    while (true) {
+        bind_book(taken, 1, book_id);
+        taken.bind(2, static_cast<int64_t>(code));
+        const bool used = taken.executeStep() || reserved.count(code) > 0;
+        taken.reset();
+        if (!used)
+            break;
+        ++code;
+    }
+    reserved.insert(code);
+    draft.to_add.push_back({&account, code});
+    draft.added.append(QStringLiteral("勘定科目「%1」（%2）を追加します。")
+                           .arg(account_label(code, name), line_label(QString::fromLatin1(account.line_key))));
+    return code;
+}
+
+std::variant<GrowingDraft, DepreciationEntryOutcome> draft_growing_entry(SQLite::Database& db, const BookId& book_id,
+                                                                         int year)
+{
+    DepreciationEntryOutcome failure;
+    if (!book_exists(db, book_id)) {
+        failure.kind = DepreciationEntryOutcome::Kind::BookGone;
+        return failure;
+    }
+    SQLite::Statement sums(db, "SELECT COALESCE(SUM(seedlings + inputs - income), 0), COALESCE(SUM(matured), 0) "
+                               "FROM growing_costs WHERE book_id = ? AND year = ?");
+    bind_book(sums, 1, book_id);
+    sums.bind(2, year);
+    sums.executeStep();
+    const qint64 added = sums.getColumn(0).getInt64();
+    const qint64 matured = sums.getColumn(1).getInt64();
+    if (added == 0 && matured == 0) {
+        failure.kind = DepreciationEntryOutcome::Kind::NothingToPost;
+        failure.message = QStringLiteral("%1年分の育成費用の振替はありません。").arg(year);
+        return failure;
+    }
+
+    GrowingDraft draft;
+    std::set<qint64> reserved;
+    JournalEntryInput& input = draft.input;
+    input.entry_id = stored_growing_entry(db, book_id, year);
+    input.book_id = book_id;
+    input.date = QStringLiteral("%1-12-31").arg(year, 4, 10, QLatin1Char('0'));
+    input.description = growing_entry_description(year);
+    std::vector<std::pair<qint64, qint64>> debits; // code, amount
+    std::vector<std::pair<qint64, qint64>> credits;
+    const qint64 immature = growing_account_code(db, book_id, IMMATURE_ACCOUNT, draft, reserved);
+    if (added != 0) {
+        const qint64 transfer = growing_account_code(db, book_id, TRANSFER_ACCOUNT, draft, reserved);
+        (added > 0 ? debits : credits).push_back({immature, added > 0 ? added : -added});
+        (added > 0 ? credits : debits).push_back({transfer, added > 0 ? added : -added});
+    }
+    if (matured != 0) {
+        const qint64 orchard = growing_account_code(db, book_id, MATURED_ACCOUNT, draft, reserved);
+        debits.push_back({orchard, matured});
+        credits.push_back({immature, matured});
+    }
+    // The confirmation names each account as the book has it or will have it.
+    std::map<qint64, QString> names;
+    SQLite::Statement name(db, "SELECT name FROM accounts WHERE book_id = ? AND code = ?");
+    for (const auto& side : {debits, credits}) {
+        for (const auto& [code, amount] : side) {
+            if (names.count(code))
+                continue;
+            for (const AccountToAdd& planned : draft.to_add)
+                if (planned.code == code)
+                    names[code] = QString::fromUtf8(planned.account->name);
+            if (names.count(code))
+                continue;
+            bind_book(name, 1, book_id);
+            name.bind(2, static_cast<int64_t>(code));
+            names[code] = name.executeStep() ? text_of(name.getColumn(0)) : QString();
+            name.reset();
+        }
+    }
+    for (const auto& [code, amount] : debits) {
+        input.debit_lines.append({QString::number(code), QString::number(amount)});
+        draft.lines.append(QStringLiteral("(借) %1 %2").arg(account_label(code, names[code]), comma_grouped(amount)));
+    }
+    for (const auto& [code, amount] : credits) {
+        input.credit_lines.append({QString::number(code), QString::number(amount)});
+        draft.lines.append(QStringLiteral("(貸) %1 %2").arg(account_label(code, names[code]), comma_grouped(amount)));
+    }
+    return draft;
 }
 
 GrowingCost growing_of(SQLite::Statement& query)
@@ -605,4 +758,89 @@ Result<qint64> growing_cost_deduction(const QString& db_path, const BookId& book
     } catch (const std::exception& error) {
         return Result<qint64>::fail(error_text(error));
     }
+}
+
+QString growing_entry_description(int year)
+{
+    return QStringLiteral("育成費用振替 %1年分").arg(year);
+}
+
+GrowingEntryPlan plan_growing_entry(const QString& db_path, const BookId& book_id, int year)
+{
+    GrowingEntryPlan plan;
+    try {
+        SQLite::Database db = open_database(db_path);
+        auto draft = draft_growing_entry(db, book_id, year);
+        if (const auto* failure = std::get_if<DepreciationEntryOutcome>(&draft)) {
+            plan.kind = failure->kind;
+            plan.message = failure->message;
+            return plan;
+        }
+        GrowingDraft& ready = std::get<GrowingDraft>(draft);
+        plan.existing = ready.input.entry_id;
+        plan.lines = ready.lines;
+        plan.added = ready.added;
+    } catch (const std::exception& error) {
+        plan.kind = DepreciationEntryOutcome::Kind::DatabaseError;
+        plan.message = error_text(error);
+    }
+    return plan;
+}
+
+DepreciationEntryOutcome write_growing_entry(const QString& db_path, const BookId& book_id, int year)
+{
+    DepreciationEntryOutcome result;
+    const auto fail = [&](DepreciationEntryOutcome::Kind kind, const QString& message) {
+        result.kind = kind;
+        result.message = message;
+        return result;
+    };
+    GrowingDraft draft;
+    try {
+        SQLite::Database db = open_database(db_path);
+        auto drafted = draft_growing_entry(db, book_id, year);
+        if (const auto* failure = std::get_if<DepreciationEntryOutcome>(&drafted))
+            return *failure;
+        draft = std::move(std::get<GrowingDraft>(drafted));
+    } catch (const std::exception& error) {
+        return fail(DepreciationEntryOutcome::Kind::DatabaseError, error_text(error));
+    }
+
+    const JournalSaveOutcome saved = save_journal_entry_around(
+        db_path, draft.input,
+        [&](SQLite::Database& db) {
+            // A book gone meanwhile gets nothing; the save then says so.
+            if (!book_exists(db, book_id))
+                return;
+            SQLite::Statement insert(
+                db, "INSERT INTO accounts (book_id, code, name, category, subcategory) VALUES (?, ?, ?, ?, ?)");
+            SQLite::Statement map(db, "INSERT INTO statement_lines (account_id, line_key) VALUES (?, ?)");
+            for (const AccountToAdd& planned : draft.to_add) {
+                bind_book(insert, 1, book_id);
+                insert.bind(2, static_cast<int64_t>(planned.code));
+                insert.bind(3, planned.account->name);
+                insert.bind(4, planned.account->category);
+                insert.bind(5, planned.account->subcategory);
+                insert.exec();
+                insert.reset();
+                map.bind(1, static_cast<int64_t>(db.getLastInsertRowid()));
+                map.bind(2, planned.account->line_key);
+                map.exec();
+                map.reset();
+            }
+        },
+        {});
+    switch (saved.kind) {
+    case JournalSaveOutcome::Kind::Saved:
+        result.entry_id = saved.entry_id;
+        return result;
+    case JournalSaveOutcome::Kind::BookGone:
+        return fail(DepreciationEntryOutcome::Kind::BookGone, {});
+    case JournalSaveOutcome::Kind::DatabaseError:
+        return fail(DepreciationEntryOutcome::Kind::DatabaseError, saved.message);
+    case JournalSaveOutcome::Kind::InvalidInput:
+    case JournalSaveOutcome::Kind::NotFound:
+        return fail(DepreciationEntryOutcome::Kind::Refused, saved.message);
+    }
+    return result;
 }

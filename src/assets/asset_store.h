@@ -9,6 +9,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 #include <optional>
@@ -134,3 +135,27 @@ Result<int> carry_growing_costs(const QString& db_path, const BookId& book_id, i
 Result<bool> delete_growing_cost(const QString& db_path, const BookId& book_id, qint64 id);
 // Σヘ of the year: ㉞ on page 1.
 Result<qint64> growing_cost_deduction(const QString& db_path, const BookId& book_id, int year);
+
+// The description of the year's 育成費用 entry: "育成費用振替 2025年分".
+QString growing_entry_description(int year);
+
+// What the year's 育成費用 entry would be now (dated Y-12-31, growing_entry_description):
+// Σヘ debited to 未成熟の果樹育成中の牛馬等 and credited to the account of ㉞ (the other way
+// round when Σヘ is below 0), and Σト, what matured, debited to 果樹・牛馬等 and credited to
+// 未成熟の果樹育成中の牛馬等. Each account is the one mapped to its line on the 決算書 (the
+// lowest code), else the one of its name; one the book lacks (未成熟の果樹育成中の牛馬等 156,
+// 果樹・牛馬等 153, 育成費用振替高 408, or the next free code above) is added with the entry,
+// mapped to its line, and named in `added`.
+struct GrowingEntryPlan {
+    DepreciationEntryOutcome::Kind kind = DepreciationEntryOutcome::Kind::Saved; // Saved: there is an entry to write
+    QString message;                                                             // why there is none
+    std::optional<qint64> existing; // the year's entry, which the new one replaces in place
+    QStringList lines;              // "(借) 156 - 未成熟の果樹育成中の牛馬等 40,000", debits first
+    QStringList added;              // "勘定科目「408 - 育成費用振替高」（㉞ ...）を追加します。"
+};
+GrowingEntryPlan plan_growing_entry(const QString& db_path, const BookId& book_id, int year);
+
+// Writes the entry plan_growing_entry describes, replacing the year's entry (keeping its id;
+// its old version goes into the history) when there is one, the accounts it adds in the same
+// transaction; a closed year refuses (Refused with the journal's message) and adds nothing.
+DepreciationEntryOutcome write_growing_entry(const QString& db_path, const BookId& book_id, int year);

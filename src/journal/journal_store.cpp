@@ -313,24 +313,31 @@ Result<JournalDeleteOutcome> delete_journal_entry(const QString& db_path, const 
         SQLite::Transaction transaction(db);
         if (book_gone(db, book_id))
             return Deleted::ok(JournalDeleteOutcome::BookGone);
-        // The entry as it was is kept in its history, unless its year is closed.
-        if (const std::optional<EntrySnapshot> before = read_entry_snapshot(db, entry_id)) {
-            if (const std::optional<int> year = closed_year_of(db, before->book_id, before->entry.entry_date)) {
-                if (refusal)
-                    *refusal = closed_year_message(*year);
-                return Deleted::ok(JournalDeleteOutcome::YearClosed);
-            }
-            record_entry_version(db, *before, "delete");
-        }
-        SQLite::Statement lines(db, "DELETE FROM journal_details WHERE entry_id = ?");
-        lines.bind(1, static_cast<int64_t>(entry_id));
-        lines.exec();
-        SQLite::Statement entry(db, "DELETE FROM journal_entries WHERE id = ?");
-        entry.bind(1, static_cast<int64_t>(entry_id));
-        entry.exec();
+        if (!delete_journal_entry_on(db, entry_id, refusal))
+            return Deleted::ok(JournalDeleteOutcome::YearClosed);
         transaction.commit();
         return Deleted::ok(JournalDeleteOutcome::Deleted);
     });
+}
+
+bool delete_journal_entry_on(SQLite::Database& db, qint64 entry_id, QString* refusal)
+{
+    // The entry as it was is kept in its history, unless its year is closed.
+    if (const std::optional<EntrySnapshot> before = read_entry_snapshot(db, entry_id)) {
+        if (const std::optional<int> year = closed_year_of(db, before->book_id, before->entry.entry_date)) {
+            if (refusal)
+                *refusal = closed_year_message(*year);
+            return false;
+        }
+        record_entry_version(db, *before, "delete");
+    }
+    SQLite::Statement lines(db, "DELETE FROM journal_details WHERE entry_id = ?");
+    lines.bind(1, static_cast<int64_t>(entry_id));
+    lines.exec();
+    SQLite::Statement entry(db, "DELETE FROM journal_entries WHERE id = ?");
+    entry.bind(1, static_cast<int64_t>(entry_id));
+    entry.exec();
+    return true;
 }
 
 Result<std::optional<JournalEntryData>> load_journal_entry(const QString& db_path, qint64 entry_id)
@@ -469,9 +476,18 @@ JournalSaveOutcome save_journal_entry(const QString& db_path, const JournalEntry
 JournalSaveOutcome save_journal_entry_with(const QString& db_path, const JournalEntryInput& input,
                                            const std::function<void(SQLite::Database&, qint64 entry_id)>& also)
 {
+    return save_journal_entry_around(db_path, input, {}, also);
+}
+
+JournalSaveOutcome save_journal_entry_around(const QString& db_path, const JournalEntryInput& input,
+                                             const std::function<void(SQLite::Database&)>& before,
+                                             const std::function<void(SQLite::Database&, qint64 entry_id)>& also)
+{
     try {
         SQLite::Database db = open_database(db_path);
         SQLite::Transaction transaction(db);
+        if (before)
+            before(db);
         JournalSaveOutcome saved = save_on(db, input);
         if (saved.kind != JournalSaveOutcome::Kind::Saved)
             return saved;

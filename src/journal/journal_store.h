@@ -69,6 +69,11 @@ enum class JournalDeleteOutcome { Deleted, BookGone, YearClosed };
 Result<JournalDeleteOutcome> delete_journal_entry(const QString& db_path, const BookId& book_id, qint64 entry_id,
                                                   QString* refusal = nullptr);
 
+// Deletes the entry and its lines on `db`, inside the caller's transaction, keeping the
+// entry as it was in its history; for a write that replaces several entries by one. An
+// entry dated in a closed year stays: returns false with the message in `refusal`.
+bool delete_journal_entry_on(SQLite::Database& db, qint64 entry_id, QString* refusal = nullptr);
+
 // One line of a stored entry as the editor shows it; the amount is the database's text.
 struct JournalEntryLine {
     QString type;
@@ -137,6 +142,13 @@ JournalSaveOutcome save_journal_entry(const QString& db_path, const JournalEntry
 // Whatever `also` throws rolls the whole save back (DatabaseError with its message).
 JournalSaveOutcome save_journal_entry_with(const QString& db_path, const JournalEntryInput& input,
                                            const std::function<void(SQLite::Database&, qint64 entry_id)>& also);
+
+// As save_journal_entry_with; `before` runs first, in the same transaction, to add what the
+// entry's lines need (an account created with the entry). When the save then fails,
+// whatever `before` wrote is rolled back with it.
+JournalSaveOutcome save_journal_entry_around(const QString& db_path, const JournalEntryInput& input,
+                                             const std::function<void(SQLite::Database&)>& before,
+                                             const std::function<void(SQLite::Database&, qint64 entry_id)>& also);
 
 // The outcome of a batch: Saved with every entry's id in input order, or the first
 // failure and the index of the entry that failed (-1 for a failure of the database).

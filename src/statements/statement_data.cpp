@@ -81,6 +81,7 @@ void compute_income(const std::vector<AccountFigures>& accounts, qint64 deductio
         amounts[line->key] = add(amounts.value(line->key), amount);
         line_accounts[line->key].push_back(account.id);
     }
+    data.journal_growing = amounts.value(QStringLiteral("APF00440"));
     if (data.register_growing)
         amounts[QStringLiteral("APF00440")] = *data.register_growing;
 
@@ -432,6 +433,12 @@ QStringList statement_warnings(const StatementData& data)
         warnings.append(
             QStringLiteral("⑳ 減価償却費（%1）が固定資産台帳の本年分の必要経費算入額の計（%2）と一致しません。")
                 .arg(yen(data.amount("APF00320")), yen(*data.register_depreciation)));
+    if (data.register_growing && *data.register_growing != data.journal_growing)
+        warnings.append(QStringLiteral("㉞ 経費から差し引く果樹牛馬等の育成費用に対応する勘定科目の計（%1）が"
+                                       "育成費用の計算の本年分の計（%2）と一致しません。㉞には育成費用の計算の"
+                                       "金額を記載しています（固定資産の「育成費用の振替仕訳を作成」で仕訳を"
+                                       "作成できます）。")
+                            .arg(yen(data.journal_growing), yen(*data.register_growing)));
     if (!data.unmapped.isEmpty())
         warnings.append(QStringLiteral("決算書のどの行にも対応していない勘定科目があります: %1")
                             .arg(data.unmapped.join(QStringLiteral("、"))));

@@ -66,6 +66,9 @@ struct StatementData {
     // Σヘ of the year's 育成費用, which is ㉞ when the year has rows.
     std::optional<qint64> register_depreciation;
     std::optional<qint64> register_growing;
+    // The year's sum of the accounts mapped to ㉞ (credit minus debit), which the register's
+    // Σヘ stands in place of; the two agree once the 育成費用 entry is written.
+    qint64 journal_growing = 0;
 
     qint64 amount(const QString& key) const { return line_amounts.value(key); }
     bool opening_balanced() const { return assets_opening == liabilities_opening; }

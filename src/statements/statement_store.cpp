@@ -11,11 +11,18 @@
 #include <QtNumeric>
 
 #include <algorithm>
+#include <stdexcept>
 #include <tuple>
 
 namespace {
 
 const QString BOOK_GONE_TEXT = QStringLiteral("帳簿が見つかりません。");
+const QString OPENING_DESCRIPTION = QStringLiteral("期首残高");
+
+QString opening_date(int year)
+{
+    return QStringLiteral("%1-12-31").arg(year - 1, 4, 10, QLatin1Char('0'));
+}
 
 std::vector<FormAccount> make_missing_form_accounts()
 {
@@ -279,8 +286,8 @@ Result<qint64> write_opening_balances(const QString& db_path, const BookId& book
 
     JournalEntryInput input;
     input.book_id = book_id;
-    input.date = QStringLiteral("%1-12-31").arg(year - 1, 4, 10, QLatin1Char('0'));
-    input.description = QStringLiteral("期首残高");
+    input.date = opening_date(year);
+    input.description = OPENING_DESCRIPTION;
     qint64 net = 0;
     for (const OpeningBalance& balance : balances) {
         if (balance.amount == 0)
@@ -305,8 +312,62 @@ Result<qint64> write_opening_balances(const QString& db_path, const BookId& book
         const JournalLineInput line{account_label(capital->code, capital->name), QString::number(net > 0 ? net : -net)};
         (net > 0 ? input.credit_lines : input.debit_lines).append(line);
     }
-    const JournalSaveOutcome saved = save_journal_entry(db_path, input);
+    const Result<RegisteredOpening> registered = read_opening_balances(db_path, book_id, year);
+    if (!registered)
+        return Written::fail(registered.error());
+    std::vector<qint64> replaced;
+    if (!registered->entry_ids.empty()) {
+        input.entry_id = registered->entry_ids.front();
+        replaced.assign(registered->entry_ids.begin() + 1, registered->entry_ids.end());
+    }
+    const JournalSaveOutcome saved = save_journal_entry_with(db_path, input, [&replaced](SQLite::Database& db, qint64) {
+        // The same date as the corrected entry's, so in a year that is open.
+        for (qint64 entry_id : replaced) {
+            QString refusal;
+            if (!delete_journal_entry_on(db, entry_id, &refusal))
+                throw std::runtime_error(utf8(refusal));
+        }
+    });
     if (saved.kind != JournalSaveOutcome::Kind::Saved)
         return Written::fail(saved.kind == JournalSaveOutcome::Kind::BookGone ? BOOK_GONE_TEXT : saved.message);
     return Written::ok(saved.entry_id);
+}
+
+Result<RegisteredOpening> read_opening_balances(const QString& db_path, const BookId& book_id, int year)
+{
+    using Registered = Result<RegisteredOpening>;
+    RegisteredOpening registered;
+    if (!book_id)
+        return Registered::ok(registered);
+    try {
+        SQLite::Database db = open_database(db_path);
+        SQLite::Statement entries(db, "SELECT id FROM journal_entries WHERE book_id = ? AND entry_date = ? "
+                                      "AND description = ? ORDER BY id");
+        entries.bind(1, static_cast<int64_t>(*book_id));
+        entries.bind(2, utf8(opening_date(year)));
+        entries.bind(3, utf8(OPENING_DESCRIPTION));
+        while (entries.executeStep())
+            registered.entry_ids.push_back(entries.getColumn(0).getInt64());
+        SQLite::Statement lines(db, "SELECT a.id, a.category, jd.type, jd.amount, s.line_key "
+                                    "FROM journal_details jd JOIN accounts a ON a.id = jd.account_id "
+                                    "LEFT JOIN statement_lines s ON s.account_id = a.id WHERE jd.entry_id = ?");
+        for (qint64 entry_id : registered.entry_ids) {
+            lines.bind(1, static_cast<int64_t>(entry_id));
+            while (lines.executeStep()) {
+                if (optional_text(lines.getColumn(4)) == QStringLiteral("BS_CAPITAL"))
+                    continue;
+                const bool debit_balance = is_debit_balance_account(text_of(lines.getColumn(1)));
+                const bool debit = text_of(lines.getColumn(2)) == QLatin1String("debit");
+                const qint64 amount = lines.getColumn(3).getInt64();
+                qint64& balance = registered.amounts[lines.getColumn(0).getInt64()];
+                if (debit == debit_balance ? qAddOverflow(balance, amount, &balance)
+                                           : qSubOverflow(balance, amount, &balance))
+                    return Registered::fail(QStringLiteral("金額が大きすぎて計算できません。"));
+            }
+            lines.reset();
+        }
+        return Registered::ok(std::move(registered));
+    } catch (const std::exception& error) {
+        return Registered::fail(error_text(error));
+    }
 }

@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QtGlobal>
 
+#include <map>
 #include <vector>
 
 struct MappedAccount {
@@ -71,9 +72,23 @@ struct OpeningBalance {
     qint64 amount = 0;
 };
 
+// The opening balances registered for `year`: the book's entries dated 31 December of the
+// year before and described "期首残高" (one, unless a book holds several from before the
+// dialog replaced its entry), and each account's balance in them together (an asset's
+// debit minus credit, another account's credit minus debit), leaving out the accounts
+// mapped to 元入金, which take the difference.
+struct RegisteredOpening {
+    std::vector<qint64> entry_ids;    // in id order; empty: nothing registered
+    std::map<qint64, qint64> amounts; // account id -> balance
+};
+Result<RegisteredOpening> read_opening_balances(const QString& db_path, const BookId& book_id, int year);
+
 // Writes the opening balances of `year` as one entry dated 31 December of the year before,
 // described "期首残高": asset accounts on the debit side, the others on the credit side,
-// the difference on the account mapped to 元入金. Commits before returning; returns the
-// entry id, or the error to show.
+// the difference on the account mapped to 元入金. When the year has its entry, that entry
+// is corrected (the journal's edit: its old version goes into its history, a closed year
+// refuses); when it has several, the first is corrected and the others deleted (each into
+// its history), in the same transaction. Commits before returning; returns the entry id,
+// or the error to show.
 Result<qint64> write_opening_balances(const QString& db_path, const BookId& book_id, int year,
                                       const std::vector<OpeningBalance>& balances);

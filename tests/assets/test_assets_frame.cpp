@@ -3,7 +3,10 @@
 #include "assets/ui/asset_dialog.h"
 #include "assets/ui/assets_frame.h"
 #include "assets/ui/depreciation_pdf.h"
+#include "common/amount_format.h"
+#include "common/clock.h"
 #include "common/ui/grid_table.h"
+#include "journal/entry_history.h"
 #include "statements/statement_data.h"
 #include "statements/ui/statements_frame.h"
 #include "support/fake_dialogs.h"
@@ -17,6 +20,7 @@
 #include <QLineEdit>
 #include <QPdfWriter>
 #include <QProcess>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -39,6 +43,33 @@ void choose_year(AssetsFrame& frame, int year)
     QVERIFY2(index >= 0, "the year is listed");
     frame.year_combo->setCurrentIndex(index);
     frame.refresh();
+}
+
+// A 育成費用 row of `year` with the amounts イ, ロ, ハ, ホ, ト.
+void add_growing_row(const TempBook& book, int year, const QString& name, const QList<qint64>& amounts)
+{
+    GrowingInput input;
+    input.book_id = 1;
+    input.year = year;
+    input.name = name;
+    input.carried = QString::number(amounts.value(0));
+    input.seedlings = QString::number(amounts.value(1));
+    input.inputs = QString::number(amounts.value(2));
+    input.income = QString::number(amounts.value(3));
+    input.matured = QString::number(amounts.value(4));
+    QVERIFY(save_growing_cost(book.path, input).kind == AssetSaveOutcome::Kind::Saved);
+}
+
+// The lines of the entry as "code name|type|amount", in line order.
+QStringList entry_lines(const TempBook& book, qint64 entry_id)
+{
+    QStringList lines;
+    for (const QStringList& row :
+         book.rows("SELECT a.code || ' ' || a.name, jd.type, jd.amount FROM journal_details jd "
+                   "JOIN accounts a ON a.id = jd.account_id WHERE jd.entry_id = ? ORDER BY jd.id",
+                   {entry_id}))
+        lines.append(row.join(u'|'));
+    return lines;
 }
 
 QStringList page_row(const AssetsFrame& frame, int row)
@@ -168,6 +199,7 @@ private slots:
 
     void growing_costs_make_line_34()
     {
+        set_today(QDate(2026, 2, 10));
         TempBook book;
         FakeDialogs fake;
         GrowingInput input;
@@ -192,6 +224,217 @@ private slots:
         QVERIFY(statement.data);
         QCOMPARE(statement.data->amount(QStringLiteral("APF00440")), qint64(40'000));
         QCOMPARE(read_statement(book.path, 1, 2024).data->amount(QStringLiteral("APF00440")), qint64(0));
+    }
+
+    // ㉞ lowers the expenses by Σヘ; the transfer entry puts Σヘ on 未成熟の果樹育成中の牛馬等
+    // (and moves what matured to 果樹・牛馬等), so that the 貸借対照表 balances. The book's
+    // chart lacks the accounts: they are added with the entry, after the confirmation says so.
+    void growing_entry_balances_the_statement_data()
+    {
+        QTest::addColumn<QList<qint64>>("amounts"); // イ, ロ, ハ, ホ, ト
+        QTest::addColumn<QStringList>("setup");     // SQL run on the new book first
+        QTest::addColumn<qint64>("line_34");
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<QStringList>("shown");
+        QTest::addColumn<QStringList>("added");
+        // The built-in chart has neither 156 nor 408: the entry adds them to any book. A book
+        // that had made them and then removed them is the same.
+        const QStringList older{
+            "DELETE FROM statement_lines WHERE account_id IN (SELECT id FROM accounts WHERE code IN (156, 408))",
+            "DELETE FROM accounts WHERE code IN (156, 408)"};
+        const QStringList adds_both{
+            "勘定科目「156 - 未成熟の果樹育成中の牛馬等」（貸借対照表 未成熟の果樹育成中の牛馬等）"
+            "を追加します。",
+            "勘定科目「408 - 育成費用振替高」（㉞ 経費から差し引く果樹牛馬等の育成費用）を追加します。"};
+        const QList<qint64> growing{100000, 20000, 30000, 10000, 0};
+        const QStringList growing_lines{"156 未成熟の果樹育成中の牛馬等|debit|40000",
+                                        "408 育成費用振替高|credit|40000"};
+        const QStringList growing_shown{"(借) 156 - 未成熟の果樹育成中の牛馬等 40,000",
+                                        "(貸) 408 - 育成費用振替高 40,000"};
+        QTest::newRow("growing, new book")
+            << growing << QStringList() << qint64(40000) << growing_lines << growing_shown << adds_both;
+        QTest::newRow("growing, older book")
+            << growing << older << qint64(40000) << growing_lines << growing_shown << adds_both;
+        const QList<qint64> matured{100000, 20000, 30000, 10000, 140000};
+        QTest::newRow("matured") << matured << older << qint64(40000)
+                                 << QStringList{"156 未成熟の果樹育成中の牛馬等|debit|40000",
+                                                "153 果樹・牛馬等|debit|140000", "408 育成費用振替高|credit|40000",
+                                                "156 未成熟の果樹育成中の牛馬等|credit|140000"}
+                                 << QStringList{"(借) 156 - 未成熟の果樹育成中の牛馬等 40,000",
+                                                "(借) 153 - 果樹・牛馬等 140,000", "(貸) 408 - 育成費用振替高 40,000",
+                                                "(貸) 156 - 未成熟の果樹育成中の牛馬等 140,000"}
+                                 << adds_both;
+        // 果樹・牛馬等 renamed and unmapped: added as well, at the first code free of the book and
+        // of the accounts added with it (153〜155 are taken, 156 goes to 未成熟の果樹育成中の牛馬等).
+        QTest::newRow("matured, no 果樹・牛馬等")
+            << matured
+            << (older
+                + QStringList{"DELETE FROM statement_lines WHERE account_id = (SELECT id FROM accounts WHERE code = "
+                              "153)",
+                              "UPDATE accounts SET name = '果樹' WHERE code = 153"})
+            << qint64(40000)
+            << QStringList{"156 未成熟の果樹育成中の牛馬等|debit|40000", "157 果樹・牛馬等|debit|140000",
+                           "408 育成費用振替高|credit|40000", "156 未成熟の果樹育成中の牛馬等|credit|140000"}
+            << QStringList{"(借) 156 - 未成熟の果樹育成中の牛馬等 40,000", "(借) 157 - 果樹・牛馬等 140,000",
+                           "(貸) 408 - 育成費用振替高 40,000", "(貸) 156 - 未成熟の果樹育成中の牛馬等 140,000"}
+            << (adds_both + QStringList{"勘定科目「157 - 果樹・牛馬等」（貸借対照表 果樹・牛馬等）を追加します。"});
+        // The year's income from the growing trees exceeds what was spent on them: ヘ below 0.
+        QTest::newRow("income above costs")
+            << QList<qint64>{100000, 0, 5000, 8000, 0} << QStringList() << qint64(-3000)
+            << QStringList{"408 育成費用振替高|debit|3000", "156 未成熟の果樹育成中の牛馬等|credit|3000"}
+            << QStringList{"(借) 408 - 育成費用振替高 3,000", "(貸) 156 - 未成熟の果樹育成中の牛馬等 3,000"}
+            << adds_both;
+    }
+
+    void growing_entry_balances_the_statement()
+    {
+        QFETCH(QList<qint64>, amounts);
+        QFETCH(QStringList, setup);
+        QFETCH(qint64, line_34);
+        QFETCH(QStringList, lines);
+        QFETCH(QStringList, shown);
+        QFETCH(QStringList, added);
+        set_today(QDate(2026, 2, 10));
+        TempBook book;
+        for (const QString& sql : setup)
+            book.exec(sql);
+        // The year as the journal has it: what the trees cost and brought in, paid in cash.
+        book.add_entry(1, "2024-12-31", QStringLiteral("期首残高"), {{"debit", 101, 500000}, {"credit", 301, 500000}});
+        book.add_entry(1, "2025-04-01", QStringLiteral("苗木"),
+                       {{"debit", 511, amounts[1]}, {"credit", 101, amounts[1]}});
+        book.add_entry(1, "2025-05-01", QStringLiteral("肥料"),
+                       {{"debit", 512, amounts[2]}, {"credit", 101, amounts[2]}});
+        book.add_entry(1, "2025-09-01", QStringLiteral("間作の収入"),
+                       {{"debit", 101, amounts[3]}, {"credit", 405, amounts[3]}});
+        add_growing_row(book, 2025, QStringLiteral("温州みかん"), amounts);
+        const qint64 accounts = book.count("SELECT COUNT(*) FROM accounts");
+
+        const StatementResult before = read_statement(book.path, 1, 2025);
+        QVERIFY(before.data);
+        QCOMPARE(before.data->amount(QStringLiteral("APF00440")), line_34);
+        QVERIFY(before.data->opening_balanced());
+        QCOMPARE(before.data->liabilities_closing - before.data->assets_closing, line_34);
+        {
+            StatementsFrame statements(nullptr, book.path, 1);
+            statements.year_combo->setCurrentIndex(statements.year_combo->findData(2025));
+            statements.refresh_statement();
+            QVERIFY2(statements.warning_label->text().contains(
+                         QStringLiteral("㉞ 経費から差し引く果樹牛馬等の育成費用に対応する勘定科目の計（0円）が"
+                                        "育成費用の計算の本年分の計（%1円）と一致しません。")
+                             .arg(comma_grouped(line_34))),
+                     qPrintable(statements.warning_label->text()));
+        }
+
+        FakeDialogs fake;
+        AssetsFrame frame(nullptr, book.path, 1);
+        choose_year(frame, 2025);
+        QCOMPARE(frame.growing_entry_button->text(), QStringLiteral("育成費用の振替仕訳を作成"));
+        // "no": nothing is written, no account added.
+        fake.answer_yes_no(false);
+        frame.create_growing_entry();
+        QCOMPARE(fake.calls.size(), 1);
+        // An older book is told which accounts the entry adds.
+        QCOMPARE(fake.calls.at(0).text, QStringLiteral("2025年分の育成費用の振替仕訳を2025-12-31付で作成します。\n\n")
+                                            + shown.join(u'\n')
+                                            + (added.isEmpty() ? QString() : QStringLiteral("\n\n") + added.join(u'\n'))
+                                            + QStringLiteral("\n\nよろしいですか？"));
+        QCOMPARE(book.count("SELECT COUNT(*) FROM accounts"), accounts);
+        QCOMPARE(book.count("SELECT COUNT(*) FROM journal_entries"), qint64(4));
+
+        fake.clear();
+        fake.answer_yes_no(true);
+        frame.create_growing_entry();
+        QCOMPARE(fake.summary().last(), QStringLiteral("info|成功|2025年分の育成費用の振替仕訳を作成しました。"));
+        const QVariant entry = book.value("SELECT id FROM journal_entries WHERE description = '育成費用振替 2025年分' "
+                                          "AND entry_date = '2025-12-31'");
+        QVERIFY(entry.isValid());
+        QCOMPARE(entry_lines(book, entry.toLongLong()), lines);
+        QCOMPARE(book.rows("SELECT a.code, s.line_key FROM accounts a JOIN statement_lines s ON s.account_id = a.id "
+                           "WHERE a.code IN (153, 156, 157, 408) ORDER BY s.line_key"),
+                 QList<QStringList>({{"408", "APF00440"},
+                                     {"156", "BS_IMMATURE"},
+                                     {setup.size() > 2 ? "157" : "153", "BS_ORCHARDS_LIVESTOCK"}}));
+        QCOMPARE(book.count("SELECT COUNT(*) FROM accounts"), accounts + added.size());
+
+        const StatementResult after = read_statement(book.path, 1, 2025);
+        QVERIFY(after.data);
+        QVERIFY(after.data->opening_balanced());
+        QVERIFY(after.data->closing_balanced());
+        QCOMPARE(after.data->amount(QStringLiteral("APF00440")), line_34);
+        {
+            StatementsFrame statements(nullptr, book.path, 1);
+            statements.year_combo->setCurrentIndex(statements.year_combo->findData(2025));
+            statements.refresh_statement();
+            QVERIFY2(statements.warning_label->text().isEmpty(), qPrintable(statements.warning_label->text()));
+        }
+
+        // Again after a change of the row: the same entry replaced in place (its old version
+        // in the history), the accounts already there.
+        const qint64 row_id = book.value("SELECT id FROM growing_costs").toLongLong();
+        book.exec("UPDATE growing_costs SET inputs = inputs + 1000 WHERE id = ?", {row_id});
+        fake.clear();
+        fake.answer_yes_no(true);
+        frame.create_growing_entry();
+        QCOMPARE(fake.calls.size(), 2);
+        QVERIFY2(fake.calls.at(0).text.startsWith(QStringLiteral(
+                     "2025年分の育成費用の振替仕訳（2025-12-31「育成費用振替 2025年分」）は作成済みです。"
+                     "今の育成費用の金額で次の仕訳に置き換えます。\n\n")),
+                 qPrintable(fake.calls.at(0).text));
+        QVERIFY(!fake.calls.at(0).text.contains(QStringLiteral("追加します")));
+        QCOMPARE(fake.calls.at(1).text, QStringLiteral("2025年分の育成費用の振替仕訳を置き換えました。"));
+        QCOMPARE(book.count("SELECT COUNT(*) FROM journal_entries WHERE description = '育成費用振替 2025年分'"),
+                 qint64(1));
+        QCOMPARE(book.value("SELECT id FROM journal_entries WHERE description = '育成費用振替 2025年分'"), entry);
+        QCOMPARE(book.rows("SELECT entry_id, change FROM entry_versions"),
+                 QList<QStringList>({{entry.toString(), "edit"}}));
+        QCOMPARE(book.count("SELECT COUNT(*) FROM accounts"), accounts + added.size());
+        QVERIFY(read_statement(book.path, 1, 2025).data->closing_balanced());
+
+        // A closed year refuses, with the journal's message, and the entry stays.
+        const QStringList kept = entry_lines(book, entry.toLongLong());
+        book.exec("UPDATE growing_costs SET inputs = inputs + 1000 WHERE id = ?", {row_id});
+        QCOMPARE(*close_year(book.path, 1, 2025), YearLockOutcome::Done);
+        fake.clear();
+        fake.answer_yes_no(true);
+        frame.create_growing_entry();
+        QCOMPARE(fake.summary().last(), QStringLiteral("error|エラー|") + closed_year_message(2025));
+        QCOMPARE(entry_lines(book, entry.toLongLong()), kept);
+    }
+
+    // A refused entry adds none of the accounts it would have needed.
+    void growing_entry_refused_adds_no_account()
+    {
+        set_today(QDate(2026, 2, 10));
+        TempBook book;
+        book.exec("DELETE FROM statement_lines WHERE account_id IN (SELECT id FROM accounts WHERE code IN (156, 408))");
+        book.exec("DELETE FROM accounts WHERE code IN (156, 408)");
+        add_growing_row(book, 2025, QStringLiteral("温州みかん"), {0, 20000, 0, 0, 0});
+        QCOMPARE(*close_year(book.path, 1, 2025), YearLockOutcome::Done);
+        const qint64 accounts = book.count("SELECT COUNT(*) FROM accounts");
+        FakeDialogs fake;
+        AssetsFrame frame(nullptr, book.path, 1);
+        choose_year(frame, 2025);
+        fake.answer_yes_no(true);
+        frame.create_growing_entry();
+        QCOMPARE(fake.summary().last(), QStringLiteral("error|エラー|") + closed_year_message(2025));
+        QCOMPARE(book.count("SELECT COUNT(*) FROM accounts"), accounts);
+        QCOMPARE(book.count("SELECT COUNT(*) FROM journal_entries"), qint64(0));
+    }
+
+    // Nothing to move: no rows, or rows whose ヘ and ト are 0.
+    void growing_entry_with_nothing_to_post()
+    {
+        set_today(QDate(2026, 2, 10));
+        TempBook book;
+        FakeDialogs fake;
+        AssetsFrame frame(nullptr, book.path, 1);
+        choose_year(frame, 2025);
+        frame.create_growing_entry();
+        add_growing_row(book, 2025, QStringLiteral("温州みかん"), {100000, 0, 0, 0, 0});
+        frame.refresh();
+        frame.create_growing_entry();
+        QCOMPARE(fake.summary(), QStringList(2, QStringLiteral("error|エラー|2025年分の育成費用の振替はありません。")));
+        QCOMPARE(book.count("SELECT COUNT(*) FROM journal_entries"), qint64(0));
     }
 
     void page_count_data()

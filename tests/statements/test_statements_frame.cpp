@@ -1,6 +1,7 @@
 #include "app/ui/app.h"
 #include "common/ui/background_task.h"
 #include "common/ui/grid_table.h"
+#include "journal/entry_history.h"
 #include "statement_example.h"
 #include "statements/monthly_data.h"
 #include "statements/statement_csv.h"
@@ -105,6 +106,48 @@ QList<int> red_pixels(const QString& path)
         counts.append(red);
     }
     return counts;
+}
+
+// The row of the 期首残高 dialog that names `account`, or -1.
+int opening_row(const OpeningBalanceDialog& dialog, const QString& account)
+{
+    for (int row = 0; row < dialog.table->rowCount(); ++row)
+        if (dialog.table->item(row, 1)->text() == account)
+            return row;
+    return -1;
+}
+
+// The amounts the dialog shows, "name=amount" for every filled cell, in row order.
+QStringList opening_cells(const OpeningBalanceDialog& dialog)
+{
+    QStringList cells;
+    for (int row = 0; row < dialog.table->rowCount(); ++row) {
+        const QString amount = dialog.table->item(row, 2)->text();
+        if (!amount.isEmpty())
+            cells.append(dialog.table->item(row, 1)->text() + u'=' + amount);
+    }
+    return cells;
+}
+
+void type_opening(OpeningBalanceDialog& dialog, const QMap<QString, QString>& typed)
+{
+    for (auto it = typed.begin(); it != typed.end(); ++it) {
+        const int row = opening_row(dialog, it.key());
+        QVERIFY2(row >= 0, qPrintable(it.key()));
+        dialog.table->item(row, 2)->setText(it.value());
+    }
+}
+
+// Every line of the book's 期首残高 entries as "entry|date|code|type|amount".
+QStringList opening_lines(const TempBook& book)
+{
+    QStringList lines;
+    for (const QStringList& row :
+         book.rows("SELECT je.id, je.entry_date, a.code, jd.type, jd.amount FROM journal_details jd "
+                   "JOIN journal_entries je ON je.id = jd.entry_id JOIN accounts a ON a.id = jd.account_id "
+                   "WHERE je.description = '期首残高' ORDER BY je.id, jd.id"))
+        lines.append(row.join(u'|'));
+    return lines;
 }
 
 } // namespace
@@ -552,6 +595,131 @@ private slots:
                                      {"2024-12-31", "期首残高", "152", "debit", "600000"},
                                      {"2024-12-31", "期首残高", "203", "credit", "300000"},
                                      {"2024-12-31", "期首残高", "301", "credit", "1600000"}}));
+    }
+
+    // Opened again, the dialog shows what is registered for the year, and 登録 corrects
+    // that entry (its old version kept in the history) instead of adding a second one.
+    void opening_balances_registered_again_replace_their_entry()
+    {
+        TempBook book;
+        StatementsFrame frame(nullptr, book.path, 1);
+        FakeDialogs fake;
+        {
+            OpeningBalanceDialog first(&frame, book.path, 1, 2025);
+            QVERIFY(first.state_label->isHidden());
+            type_opening(first, {{"現金", "200000"}, {"短期借入金", "50000"}});
+            QVERIFY(first.save());
+        }
+        const qint64 entry = book.value("SELECT id FROM journal_entries").toLongLong();
+        const QString id = QString::number(entry);
+
+        OpeningBalanceDialog again(&frame, book.path, 1, 2025);
+        QCOMPARE(opening_cells(again), QStringList({"現金=200000", "短期借入金=50000"}));
+        QVERIFY(!again.state_label->isHidden());
+        QCOMPARE(again.state_label->text(),
+                 QStringLiteral("2024年12月31日付の仕訳「期首残高」に登録されている金額です。"
+                                "登録すると、この仕訳を訂正します。"));
+        // Registered unchanged: still the one entry, and no version (nothing changed).
+        fake.clear();
+        QVERIFY(again.save());
+        QCOMPARE(fake.summary(), QStringList({"info|成功|2024年12月31日付の仕訳「期首残高」を訂正しました。"}));
+        QCOMPARE(book.count("SELECT COUNT(*) FROM journal_entries"), 1);
+        QCOMPARE(book.count("SELECT COUNT(*) FROM entry_versions"), 0);
+
+        OpeningBalanceDialog corrected(&frame, book.path, 1, 2025);
+        type_opening(corrected, {{"現金", "300000"}, {"短期借入金", ""}});
+        QVERIFY(corrected.save());
+        QCOMPARE(opening_lines(book),
+                 QStringList({id + "|2024-12-31|101|debit|300000", id + "|2024-12-31|301|credit|300000"}));
+        QCOMPARE(book.rows("SELECT entry_id, change FROM entry_versions"), QList<QStringList>({{id, "edit"}}));
+        const StatementResult statement = read_statement(book.path, 1, 2025);
+        QVERIFY(statement.data);
+        QCOMPARE(statement.data->assets.front().opening, 300000);
+        QVERIFY(statement.data->opening_balanced());
+
+        // The entry is dated in 2024: once 2024 is closed it is refused, and stays as it was.
+        QCOMPARE(*close_year(book.path, 1, 2024), YearLockOutcome::Done);
+        OpeningBalanceDialog closed(&frame, book.path, 1, 2025);
+        QCOMPARE(opening_cells(closed), QStringList({"現金=300000"}));
+        type_opening(closed, {{"現金", "100000"}});
+        fake.clear();
+        QVERIFY(!closed.save());
+        QCOMPARE(fake.summary(),
+                 QStringList({"error|エラー|期首残高を登録できませんでした: " + closed_year_message(2024)}));
+        QCOMPARE(opening_lines(book),
+                 QStringList({id + "|2024-12-31|101|debit|300000", id + "|2024-12-31|301|credit|300000"}));
+    }
+
+    // A book that holds several 期首残高 entries for a year (written before the dialog
+    // replaced its entry): the dialog shows their sum and says so; 登録 asks, then leaves
+    // one entry, every other one deleted with its version in the history.
+    void several_opening_entries_shown_summed_and_replaced_after_asking()
+    {
+        TempBook book;
+        const qint64 first = book.add_entry(1, "2024-12-31", QStringLiteral("期首残高"),
+                                            {{"debit", 101, 200000}, {"credit", 301, 200000}});
+        const qint64 second = book.add_entry(1, "2024-12-31", QStringLiteral("期首残高"),
+                                             {{"debit", 101, 200000}, {"debit", 102, 70000}, {"credit", 301, 270000}});
+        // Another year's opening entry and an entry of another description stay out of it.
+        book.add_entry(1, "2023-12-31", QStringLiteral("期首残高"), {{"debit", 101, 5000}, {"credit", 301, 5000}});
+        book.add_entry(1, "2024-12-31", QStringLiteral("現金売上"), {{"debit", 101, 1000}, {"credit", 401, 1000}});
+        StatementsFrame frame(nullptr, book.path, 1);
+        OpeningBalanceDialog dialog(&frame, book.path, 1, 2025);
+        QCOMPARE(opening_cells(dialog), QStringList({"現金=400000", "普通預金=70000"}));
+        QCOMPARE(
+            dialog.state_label->text(),
+            QStringLiteral("2024年12月31日付の仕訳「期首残高」が2件登録されています。表示している金額はその合計です。"
+                           "登録すると、2件を1件の仕訳に置き換えます。"));
+        type_opening(dialog, {{"現金", "200000"}});
+
+        FakeDialogs fake;
+        fake.answer_yes_no(false);
+        QVERIFY(!dialog.save());
+        QCOMPARE(fake.calls.size(), 1);
+        QCOMPARE(fake.calls.at(0).kind, QStringLiteral("ask_yes_no"));
+        QCOMPARE(fake.calls.at(0).text,
+                 QStringLiteral("2024年12月31日付の仕訳「期首残高」が2件登録されています。"
+                                "これらを1件の仕訳に置き換えます（置き換える前の仕訳は訂正履歴に残ります）。"
+                                "よろしいですか？"));
+        QCOMPARE(book.count("SELECT COUNT(*) FROM journal_entries WHERE description = '期首残高' "
+                            "AND entry_date = '2024-12-31'"),
+                 2);
+        QCOMPARE(book.count("SELECT COUNT(*) FROM entry_versions"), 0);
+
+        fake.clear();
+        fake.answer_yes_no(true);
+        QVERIFY(dialog.save());
+        QCOMPARE(fake.summary().last(),
+                 QStringLiteral("info|成功|2件の仕訳「期首残高」を2024年12月31日付の1件の仕訳に置き換えました。"));
+        const QString id = QString::number(first);
+        QCOMPARE(book.rows("SELECT je.id, je.entry_date, a.code, jd.type, jd.amount FROM journal_details jd "
+                           "JOIN journal_entries je ON je.id = jd.entry_id JOIN accounts a ON a.id = jd.account_id "
+                           "WHERE je.description = '期首残高' AND je.entry_date = '2024-12-31' ORDER BY jd.id"),
+                 QList<QStringList>({{id, "2024-12-31", "101", "debit", "200000"},
+                                     {id, "2024-12-31", "102", "debit", "70000"},
+                                     {id, "2024-12-31", "301", "credit", "270000"}}));
+        QCOMPARE(book.rows("SELECT entry_id, change FROM entry_versions ORDER BY id"),
+                 QList<QStringList>({{id, "edit"}, {QString::number(second), "delete"}}));
+        OpeningBalanceDialog after(&frame, book.path, 1, 2025);
+        QCOMPARE(opening_cells(after), QStringList({"現金=200000", "普通預金=70000"}));
+    }
+
+    // An account the dialog does not list (not on an ordinary line of the 貸借対照表) but
+    // that the registered entry holds is shown too, so that 登録 does not drop its line.
+    void opening_entry_lines_on_unlisted_accounts_kept()
+    {
+        TempBook book;
+        book.add_account(1, 160, QStringLiteral("仮払金"), QStringLiteral("資産"));
+        book.add_entry(1, "2024-12-31", QStringLiteral("期首残高"), {{"debit", 160, 8000}, {"credit", 301, 8000}});
+        StatementsFrame frame(nullptr, book.path, 1);
+        OpeningBalanceDialog dialog(&frame, book.path, 1, 2025);
+        QCOMPARE(opening_cells(dialog), QStringList({"仮払金=8000"}));
+        type_opening(dialog, {{"仮払金", "9000"}});
+        FakeDialogs fake;
+        QVERIFY(dialog.save());
+        QCOMPARE(book.rows("SELECT a.code, jd.type, jd.amount FROM journal_details jd "
+                           "JOIN accounts a ON a.id = jd.account_id ORDER BY jd.id"),
+                 QList<QStringList>({{"160", "debit", "9000"}, {"301", "credit", "9000"}}));
     }
 
     void missing_accounts_added_from_the_screen()

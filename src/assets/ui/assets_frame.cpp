@@ -124,8 +124,9 @@ AssetsFrame::AssetsFrame(QWidget* parent, QString database_path, BookId book)
     delete_growing_button = button(QStringLiteral("育成費用の削除"));
     matured_button = button(QStringLiteral("資産として登録..."));
     carry_button = button(QStringLiteral("前年から繰越"));
-    for (QPushButton* b :
-         {add_growing_button, edit_growing_button, delete_growing_button, matured_button, carry_button})
+    growing_entry_button = button(QStringLiteral("育成費用の振替仕訳を作成"));
+    for (QPushButton* b : {add_growing_button, edit_growing_button, delete_growing_button, matured_button, carry_button,
+                           growing_entry_button})
         growing_row->addWidget(b);
     growing_row->addStretch(1);
     column->addLayout(growing_row);
@@ -154,6 +155,7 @@ AssetsFrame::AssetsFrame(QWidget* parent, QString database_path, BookId book)
     connect(delete_growing_button, &QPushButton::clicked, this, &AssetsFrame::delete_growing);
     connect(matured_button, &QPushButton::clicked, this, &AssetsFrame::register_matured);
     connect(carry_button, &QPushButton::clicked, this, &AssetsFrame::carry_growing);
+    connect(growing_entry_button, &QPushButton::clicked, this, &AssetsFrame::create_growing_entry);
     connect(page_view, &QAbstractItemView::doubleClicked, this, [this] { edit_asset(); });
     connect(growing_view, &QAbstractItemView::doubleClicked, this, [this] { edit_growing(); });
     refresh();
@@ -370,6 +372,62 @@ void AssetsFrame::create_entry()
         dialogs().info(this, QStringLiteral("成功"),
                        (*existing ? QStringLiteral("%1年分の減価償却の仕訳を置き換えました。")
                                   : QStringLiteral("%1年分の減価償却の仕訳を作成しました。"))
+                           .arg(y));
+        break;
+    case DepreciationEntryOutcome::Kind::BookGone:
+        dialogs().error(this, book_gone_title, book_gone_text);
+        break;
+    case DepreciationEntryOutcome::Kind::DatabaseError:
+        dialogs().error(this, QStringLiteral("データベースエラー"),
+                        QStringLiteral("仕訳を作成できませんでした: ") + written.message);
+        break;
+    case DepreciationEntryOutcome::Kind::NothingToPost:
+    case DepreciationEntryOutcome::Kind::MissingAccount:
+    case DepreciationEntryOutcome::Kind::Refused:
+        dialogs().error(this, QStringLiteral("エラー"), written.message);
+        break;
+    }
+    refresh();
+}
+
+void AssetsFrame::create_growing_entry()
+{
+    const int y = year();
+    const GrowingEntryPlan plan = plan_growing_entry(db_path, book_id, y);
+    switch (plan.kind) {
+    case DepreciationEntryOutcome::Kind::Saved:
+        break;
+    case DepreciationEntryOutcome::Kind::BookGone:
+        dialogs().error(this, book_gone_title, book_gone_text);
+        return;
+    case DepreciationEntryOutcome::Kind::DatabaseError:
+        dialogs().error(this, QStringLiteral("データベースエラー"),
+                        QStringLiteral("仕訳を作成できませんでした: ") + plan.message);
+        return;
+    case DepreciationEntryOutcome::Kind::NothingToPost:
+    case DepreciationEntryOutcome::Kind::MissingAccount:
+    case DepreciationEntryOutcome::Kind::Refused:
+        dialogs().error(this, QStringLiteral("エラー"), plan.message);
+        return;
+    }
+    const QString date = QStringLiteral("%1-12-31").arg(y, 4, 10, QLatin1Char('0'));
+    QString text = plan.existing ? QStringLiteral("%1年分の育成費用の振替仕訳（%2「%3」）は作成済みです。"
+                                                  "今の育成費用の金額で次の仕訳に置き換えます。")
+                                       .arg(y)
+                                       .arg(date, growing_entry_description(y))
+                                 : QStringLiteral("%1年分の育成費用の振替仕訳を%2付で作成します。").arg(y).arg(date);
+    text += QStringLiteral("\n\n") + plan.lines.join(u'\n');
+    if (!plan.added.isEmpty())
+        text += QStringLiteral("\n\n") + plan.added.join(u'\n');
+    text += QStringLiteral("\n\nよろしいですか？");
+    if (!dialogs().ask_yes_no(this, QStringLiteral("育成費用の振替仕訳"), text, false))
+        return;
+    const DepreciationEntryOutcome written = write_growing_entry(db_path, book_id, y);
+    switch (written.kind) {
+    case DepreciationEntryOutcome::Kind::Saved:
+        dialogs().info(this, QStringLiteral("成功"),
+                       (plan.existing ? QStringLiteral("%1年分の育成費用の振替仕訳を置き換えました。")
+                                      : QStringLiteral("%1年分の育成費用の振替仕訳を作成しました。"))
                            .arg(y));
         break;
     case DepreciationEntryOutcome::Kind::BookGone:

@@ -32,6 +32,9 @@ public:
     void delete_asset_row();
     // "減価償却の仕訳を作成": writes the year's entry, asking first when one exists.
     void create_entry();
+    // "育成費用の振替仕訳を作成": writes the year's 育成費用 entry after a confirmation that
+    // shows its lines, the entry it replaces and the accounts it adds.
+    void create_growing_entry();
     // "育成費用の追加...", "育成費用の編集...", "育成費用の削除".
     void add_growing();
     void edit_growing();
@@ -64,6 +67,7 @@ public:
     QPushButton* delete_growing_button = nullptr;
     QPushButton* matured_button = nullptr;
     QPushButton* carry_button = nullptr;
+    QPushButton* growing_entry_button = nullptr;
     QLabel* warning_label = nullptr; // red: 少額 over the year's limit
     QLabel* entry_label = nullptr;   // the year's entry, written or not
     GridTableView* page_view = nullptr;
