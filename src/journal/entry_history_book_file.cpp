@@ -294,6 +294,8 @@ const char* const entry_lines_json =
 
 void keep_replaced_history(SQLite::Database& app, qint64 book_id)
 {
+    // A copy made again (copy_book) starts afresh.
+    app.exec("DROP TABLE IF EXISTS temp.replaced_versions");
     app.exec("CREATE TEMP TABLE replaced_versions (seq INTEGER PRIMARY KEY, entry_id INTEGER NOT NULL, "
              "change TEXT NOT NULL, changed_at TEXT NOT NULL, entry_date TEXT NOT NULL, description TEXT, "
              "created_at TEXT, lines TEXT NOT NULL, voucher_no INTEGER, partner TEXT)");
@@ -311,7 +313,7 @@ void keep_replaced_history(SQLite::Database& app, qint64 book_id)
                  + (numbered ? ", i.voucher_no, i.partner FROM main.journal_entries AS e "
                                "LEFT JOIN main.entry_info AS i ON i.entry_id = e.id "
                              : ", NULL, NULL FROM main.journal_entries AS e ")
-                 + "WHERE e.book_id = ? ORDER BY e.id");
+                 + "WHERE +e.book_id = ? ORDER BY e.id");
     deleted.bind(1, opened_at);
     deleted.bind(2, static_cast<int64_t>(book_id));
     deleted.exec();
@@ -319,17 +321,14 @@ void keep_replaced_history(SQLite::Database& app, qint64 book_id)
 
 void restore_replaced_history(SQLite::Database& app, qint64 book_id)
 {
-    if (app.execAndGet("SELECT EXISTS (SELECT 1 FROM sqlite_temp_schema WHERE name = 'replaced_versions')").getInt()
-        == 0)
-        return;
     SQLite::Statement add(app, std::string("INSERT INTO main.entry_versions (book_id, ") + version_columns
                                    + ") SELECT ?, " + version_columns + " FROM temp.replaced_versions ORDER BY seq");
     add.bind(1, static_cast<int64_t>(book_id));
     add.exec();
-    // The ids the kept history names stay the deleted entries': no entry opened now or
-    // stored later takes one of them.
-    const qint64 highest = app.execAndGet("SELECT coalesce(max(entry_id), 0) FROM temp.replaced_versions").getInt64();
-    app.exec("DROP TABLE temp.replaced_versions");
+    // The ids the history names stay the deleted entries': no entry opened now or stored
+    // later takes one of them. (They are below the counter already, but for a database
+    // whose history names an id it never handed out.)
+    const qint64 highest = app.execAndGet("SELECT coalesce(max(entry_id), 0) FROM main.entry_versions").getInt64();
     SQLite::Statement raise(app, "UPDATE main.sqlite_sequence SET seq = ?1 WHERE name = 'journal_entries' "
                                  "AND seq < ?1");
     raise.bind(1, static_cast<int64_t>(highest));

@@ -30,7 +30,7 @@ void keep_replaced_history(SQLite::Database& app, qint64 book_id);
 
 // Stores what keep_replaced_history kept as the history of `book_id`, the book that takes
 // the replaced one's place, in the order kept, and moves the entries' id counter past
-// every entry id it names. Does nothing when nothing was kept.
+// every entry id the history names. Only after keep_replaced_history, in its transaction.
 void restore_replaced_history(SQLite::Database& app, qint64 book_id);
 
 // Inside an open, with the file attached to `app` as "bookfile": the input time of each
