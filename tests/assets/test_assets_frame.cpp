@@ -3,6 +3,7 @@
 #include "assets/ui/asset_dialog.h"
 #include "assets/ui/assets_frame.h"
 #include "assets/ui/depreciation_pdf.h"
+#include "common/clock.h"
 #include "common/ui/grid_table.h"
 #include "statements/statement_data.h"
 #include "statements/ui/statements_frame.h"
@@ -53,6 +54,11 @@ class TestAssetsFrame : public QObject {
     Q_OBJECT
 
 private slots:
+    // The screen lists the years up to today's and shows last year first: the cases are of
+    // 2025, so the program's today is in 2026.
+    void init() { set_today(QDate(2026, 3, 1)); }
+    void cleanup() { set_today(std::nullopt); }
+
     void register_entry_and_statement()
     {
         TempBook book;
