@@ -296,13 +296,11 @@ void write_book(SQLite::Database& file, SQLite::Database& app, const BookId& boo
 
     // The unary plus keeps SQLite from reading the entries through the book index, which
     // would then sort them; walking entries in id order needs no sort.
-    // Every entry is created at the time of the save: the column's default, worked out once
-    // instead of for each row.
+    // Every entry keeps its input time (created_at), which never changes.
     SQLite::Statement entries(file, "INSERT INTO main.journal_entries (id, book_id, entry_date, description, "
-                                    "created_at) SELECT teverin_export_entry(e.id), 1, e.entry_date, e.description, ? "
-                                    "FROM app.journal_entries AS e WHERE +e.book_id = ? ORDER BY e.id");
-    entries.bind(1, file.execAndGet("SELECT DATETIME('now', 'localtime')").getString());
-    entries.bind(2, static_cast<int64_t>(source_book));
+                                    "created_at) SELECT teverin_export_entry(e.id), 1, e.entry_date, e.description, "
+                                    "e.created_at FROM app.journal_entries AS e WHERE +e.book_id = ? ORDER BY e.id");
+    entries.bind(1, static_cast<int64_t>(source_book));
     entries.exec();
     const IdRun accounts = account_ids(file);
     if (!copy_lines_in_stored_order(file, tally, accounts))

@@ -172,22 +172,40 @@ qint64 next_id(SQLite::Database& app, const char* table)
     return query.getColumn(0).getInt64();
 }
 
+// The input time each entry of the file keeps: the one its first version in the file's
+// history kept (take_file_input_times), else the entry's own created_at; only a text is a
+// time, and an entry with neither has none (NULL).
+std::string taken_input_time(SQLite::Database& app, const SQLite::Column& file_book_id)
+{
+    const bool own_time =
+        app.execAndGet("SELECT EXISTS (SELECT 1 FROM pragma_table_info('journal_entries', 'bookfile') "
+                       "WHERE lower(name) = 'created_at')")
+            .getInt()
+        != 0;
+    const std::string own = own_time ? "CASE WHEN typeof(e.created_at) = 'text' THEN e.created_at END" : "NULL";
+    if (!take_file_input_times(app, file_book_id))
+        return own + " FROM bookfile.journal_entries AS e";
+    return "coalesce(t.created_at, " + own
+           + ") FROM bookfile.journal_entries AS e LEFT JOIN temp.import_input_times AS t ON t.file_id = e.id";
+}
+
 // Takes the file's entries, attached as "bookfile", into a temporary table in the order
 // they go into the book, id order, each given the id it will have (import_entries.app_id,
-// from `first_entry` on).
-void take_entries(SQLite::Database& app, qint64 first_entry)
+// from `first_entry` on) and the input time it keeps (taken_input_time).
+void take_entries(SQLite::Database& app, qint64 first_entry, const SQLite::Column& file_book_id)
 {
     // INTEGER affinity on both sides of the line join, as in the file's own tables, so
     // the index on file_id serves it.
     app.exec("CREATE TEMP TABLE import_entries (app_id INTEGER PRIMARY KEY, file_id INTEGER, entry_date, "
-             "description)");
+             "description, created_at)");
     // A row inserted without an id gets one more than the largest in the table: after a
     // row just below `first_entry`, the entries take first_entry, first_entry + 1, ...
     SQLite::Statement below(app, "INSERT INTO temp.import_entries (app_id) VALUES (?)");
     below.bind(1, static_cast<int64_t>(first_entry - 1));
     below.exec();
-    app.exec("INSERT INTO temp.import_entries (file_id, entry_date, description) "
-             "SELECT id, entry_date, description FROM bookfile.journal_entries ORDER BY id ASC");
+    app.exec("INSERT INTO temp.import_entries (file_id, entry_date, description, created_at) "
+             "SELECT e.id, e.entry_date, e.description, "
+             + taken_input_time(app, file_book_id) + " ORDER BY e.id ASC");
     SQLite::Statement remove_below(app, "DELETE FROM temp.import_entries WHERE app_id = ?");
     remove_below.bind(1, static_cast<int64_t>(first_entry - 1));
     remove_below.exec();
@@ -435,15 +453,12 @@ void copy_entries(SQLite::Database& app, qint64 book_id, qint64 first_entry, Set
         lines_taken = true;
         require_storable_entries(app);
     }
-    // Every entry is created at the time of the import: the column's default, worked out
-    // once instead of for each row.
-    const std::string created_at = app.execAndGet("SELECT DATETIME('now', 'localtime')").getString();
+    // Every entry keeps the input time the file gives it (take_entries).
     SQLite::Statement entries(app,
                               "INSERT INTO main.journal_entries (id, book_id, entry_date, description, created_at) "
-                              "SELECT app_id, ?, entry_date, description, ? FROM temp.import_entries "
+                              "SELECT app_id, ?, entry_date, description, created_at FROM temp.import_entries "
                               "WHERE teverin_import_entry(app_id, substr(entry_date, 1, 7)) ORDER BY app_id");
     entries.bind(1, static_cast<int64_t>(book_id));
-    entries.bind(2, created_at);
     entries.exec();
     if (lines_taken || !copy_lines_in_file_order(app, tally, ids)) {
         if (!lines_taken)
@@ -562,6 +577,10 @@ bool copy_book(const ImportSource& source, const QString& name, const std::optio
     app.exec(references_on ? "PRAGMA foreign_keys = ON;" : "PRAGMA foreign_keys = OFF;");
     SQLite::Transaction transaction(app);
     if (existing) {
+        // The replaced book's history, and its entries as deletions, go to the book that
+        // takes its place (restore_replaced_history): replacing a book leaves a trace of
+        // every entry it held.
+        keep_replaced_history(app, *existing);
         if (references_on)
             delete_book_rows(app, *existing);
         else if (!empty_only_book(app, *existing))
@@ -574,6 +593,8 @@ bool copy_book(const ImportSource& source, const QString& name, const std::optio
     add_book.bind(1, utf8(name));
     add_book.exec();
     const qint64 book_id = app.getLastInsertRowid();
+    if (existing)
+        restore_replaced_history(app, book_id);
 
     std::unordered_map<qint64, qint64> account_id_map;
     copy_accounts(file, app, book_id, account_id_map);
@@ -590,7 +611,7 @@ bool copy_book(const ImportSource& source, const QString& name, const std::optio
         }
     }
     const qint64 first_entry = next_id(app, "journal_entries");
-    take_entries(app, first_entry);
+    take_entries(app, first_entry, source.file_book_id);
     // The file's voucher numbers are checked on another thread while the journal is
     // copied: the check reads the file through `file`, which nothing else uses meanwhile
     // (or, should no thread be had, on this one when its result is asked for). A refusal

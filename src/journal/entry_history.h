@@ -7,7 +7,9 @@
 // stored), with the kind of change and its time. year_locks holds the closed years of
 // each book; year_lock_events records every closing and reopening with its time. All
 // three belong to a book and are deleted with it; nothing in the program edits or
-// deletes a row of the history otherwise.
+// deletes a row of the history otherwise. A book replaced by opening a book file passes
+// its entry_versions, and each of its entries as a deletion, to the book that takes its
+// place (keep_replaced_history).
 
 #include "common/result.h"
 #include "common/types.h"

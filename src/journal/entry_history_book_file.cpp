@@ -2,6 +2,7 @@
 
 #include "bookfile/book_file_reading.h"
 #include "journal/entry_history_db.h"
+#include "journal/entry_info.h"
 #include "storage/connection.h"
 
 #include <map>
@@ -277,4 +278,88 @@ void import_entry_history(SQLite::Database& file, SQLite::Database& app, qint64 
     if (has_table(file, "entry_versions"))
         import_versions(file, app, book_id, file_book_id);
     import_locks(file, app, book_id, file_book_id);
+}
+
+namespace {
+
+// Each entry's lines as entry_versions.lines keeps them (lines_json): the account's code
+// and name as they are now, codes and amounts as text, in line id order.
+const char* const entry_lines_json =
+    "(SELECT json_group_array(json_object('amount', coalesce(CAST(l.amount AS TEXT), ''), "
+    "'code', CAST(l.code AS TEXT), 'name', coalesce(l.name, ''), 'type', coalesce(l.type, ''))) "
+    "FROM (SELECT d.type, a.code, a.name, d.amount FROM main.journal_details AS d "
+    "LEFT JOIN main.accounts AS a ON a.id = d.account_id WHERE d.entry_id = e.id ORDER BY d.id) AS l)";
+
+} // namespace
+
+void keep_replaced_history(SQLite::Database& app, qint64 book_id)
+{
+    // A copy made again (copy_book) starts afresh.
+    app.exec("DROP TABLE IF EXISTS temp.replaced_versions");
+    app.exec("CREATE TEMP TABLE replaced_versions (seq INTEGER PRIMARY KEY, entry_id INTEGER NOT NULL, "
+             "change TEXT NOT NULL, changed_at TEXT NOT NULL, entry_date TEXT NOT NULL, description TEXT, "
+             "created_at TEXT, lines TEXT NOT NULL, voucher_no INTEGER, partner TEXT)");
+    SQLite::Statement versions(app, std::string("INSERT INTO temp.replaced_versions (") + version_columns + ") SELECT "
+                                        + version_columns + " FROM main.entry_versions WHERE book_id = ? ORDER BY id");
+    versions.bind(1, static_cast<int64_t>(book_id));
+    versions.exec();
+    // One time for the whole replacement, as for the deletion of one entry.
+    const std::string opened_at = app.execAndGet("SELECT DATETIME('now', 'localtime')").getString();
+    const bool numbered = has_entry_info(app);
+    SQLite::Statement deleted(
+        app, std::string("INSERT INTO temp.replaced_versions (") + version_columns
+                 + ") SELECT e.id, 'delete', ?, coalesce(e.entry_date, ''), e.description, e.created_at, "
+                 + entry_lines_json
+                 + (numbered ? ", i.voucher_no, i.partner FROM main.journal_entries AS e "
+                               "LEFT JOIN main.entry_info AS i ON i.entry_id = e.id "
+                             : ", NULL, NULL FROM main.journal_entries AS e ")
+                 + "WHERE +e.book_id = ? ORDER BY e.id");
+    deleted.bind(1, opened_at);
+    deleted.bind(2, static_cast<int64_t>(book_id));
+    deleted.exec();
+}
+
+void restore_replaced_history(SQLite::Database& app, qint64 book_id)
+{
+    SQLite::Statement add(app, std::string("INSERT INTO main.entry_versions (book_id, ") + version_columns
+                                   + ") SELECT ?, " + version_columns + " FROM temp.replaced_versions ORDER BY seq");
+    add.bind(1, static_cast<int64_t>(book_id));
+    add.exec();
+    // The ids the history names stay the deleted entries': no entry opened now or stored
+    // later takes one of them. (They are below the counter already, but for a database
+    // whose history names an id it never handed out.)
+    const qint64 highest = app.execAndGet("SELECT coalesce(max(entry_id), 0) FROM main.entry_versions").getInt64();
+    SQLite::Statement raise(app, "UPDATE main.sqlite_sequence SET seq = ?1 WHERE name = 'journal_entries' "
+                                 "AND seq < ?1");
+    raise.bind(1, static_cast<int64_t>(highest));
+    raise.exec();
+    SQLite::Statement insert(app,
+                             "INSERT INTO main.sqlite_sequence (name, seq) SELECT 'journal_entries', ? "
+                             "WHERE NOT EXISTS (SELECT 1 FROM main.sqlite_sequence WHERE name = 'journal_entries')");
+    insert.bind(1, static_cast<int64_t>(highest));
+    insert.exec();
+}
+
+bool take_file_input_times(SQLite::Database& app, const SQLite::Column& file_book_id)
+{
+    if (!file_book_id.isInteger())
+        return false;
+    const int readable = app.execAndGet("SELECT count(DISTINCT lower(name)) FROM pragma_table_info('entry_versions', "
+                                        "'bookfile') WHERE lower(name) IN ('id', 'book_id', 'entry_id', 'created_at')")
+                             .getInt();
+    if (readable < 4)
+        return false;
+    app.exec("CREATE TEMP TABLE import_input_times (file_id INTEGER PRIMARY KEY, created_at TEXT NOT NULL)");
+    // The first version of each entry that keeps a time (SQLite gives the other columns of
+    // the row whose id is the smallest).
+    SQLite::Statement times(app, "INSERT INTO temp.import_input_times (file_id, created_at) "
+                                 "SELECT entry_id, created_at FROM (SELECT entry_id, created_at, min(id) "
+                                 "FROM bookfile.entry_versions WHERE typeof(book_id) = 'integer' AND book_id = ? "
+                                 "AND typeof(entry_id) = 'integer' AND typeof(created_at) = 'text' "
+                                 "GROUP BY entry_id)");
+    times.bind(1, static_cast<int64_t>(file_book_id.getInt64()));
+    if (times.exec() > 0)
+        return true;
+    app.exec("DROP TABLE temp.import_input_times");
+    return false;
 }
