@@ -16,7 +16,8 @@ QDate today()
     return day != 0 ? QDate::fromJulianDay(day) : QDate::currentDate();
 }
 
-void set_today(std::optional<QDate> date)
+std::optional<QDate> set_today(std::optional<QDate> date)
 {
-    fixed_day.store(date && date->isValid() ? date->toJulianDay() : 0, std::memory_order_relaxed);
+    const qint64 before = fixed_day.exchange(date && date->isValid() ? date->toJulianDay() : 0);
+    return before != 0 ? std::optional<QDate>(QDate::fromJulianDay(before)) : std::nullopt;
 }

@@ -10,6 +10,6 @@
 QDate today();
 
 // Fixes what today() returns until it is called again; std::nullopt goes back to the
-// system's local date. Tests set the date they depend on. The times at which things happen
-// (a correction's stamp in the history, a backup, a log line) stay the system's.
-void set_today(std::optional<QDate> date);
+// system's local date. Returns the setting it replaces. Tests set the date they depend on. The times at which things
+// happen (a correction's stamp in the history, a backup, a log line) stay the system's.
+std::optional<QDate> set_today(std::optional<QDate> date);

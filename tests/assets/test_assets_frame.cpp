@@ -4,7 +4,6 @@
 #include "assets/ui/assets_frame.h"
 #include "assets/ui/depreciation_pdf.h"
 #include "common/amount_format.h"
-#include "common/clock.h"
 #include "common/ui/grid_table.h"
 #include "journal/entry_history.h"
 #include "statements/statement_data.h"
@@ -199,7 +198,7 @@ private slots:
 
     void growing_costs_make_line_34()
     {
-        set_today(QDate(2026, 2, 10));
+        const FixedToday day(QDate(2026, 2, 10));
         TempBook book;
         FakeDialogs fake;
         GrowingInput input;
@@ -294,7 +293,7 @@ private slots:
         QFETCH(QStringList, lines);
         QFETCH(QStringList, shown);
         QFETCH(QStringList, added);
-        set_today(QDate(2026, 2, 10));
+        const FixedToday day(QDate(2026, 2, 10));
         TempBook book;
         for (const QString& sql : setup)
             book.exec(sql);
@@ -404,7 +403,7 @@ private slots:
     // A refused entry adds none of the accounts it would have needed.
     void growing_entry_refused_adds_no_account()
     {
-        set_today(QDate(2026, 2, 10));
+        const FixedToday day(QDate(2026, 2, 10));
         TempBook book;
         book.exec("DELETE FROM statement_lines WHERE account_id IN (SELECT id FROM accounts WHERE code IN (156, 408))");
         book.exec("DELETE FROM accounts WHERE code IN (156, 408)");
@@ -424,7 +423,7 @@ private slots:
     // Nothing to move: no rows, or rows whose ヘ and ト are 0.
     void growing_entry_with_nothing_to_post()
     {
-        set_today(QDate(2026, 2, 10));
+        const FixedToday day(QDate(2026, 2, 10));
         TempBook book;
         FakeDialogs fake;
         AssetsFrame frame(nullptr, book.path, 1);
