@@ -421,6 +421,30 @@ GrowingCost growing_of(SQLite::Statement& query)
     return row;
 }
 
+// What the journal's save of a year-end entry comes to: written, or why not.
+DepreciationEntryOutcome entry_outcome_of(const JournalSaveOutcome& saved)
+{
+    DepreciationEntryOutcome outcome;
+    switch (saved.kind) {
+    case JournalSaveOutcome::Kind::Saved:
+        outcome.entry_id = saved.entry_id;
+        break;
+    case JournalSaveOutcome::Kind::BookGone:
+        outcome.kind = DepreciationEntryOutcome::Kind::BookGone;
+        break;
+    case JournalSaveOutcome::Kind::DatabaseError:
+        outcome.kind = DepreciationEntryOutcome::Kind::DatabaseError;
+        outcome.message = saved.message;
+        break;
+    case JournalSaveOutcome::Kind::InvalidInput:
+    case JournalSaveOutcome::Kind::NotFound:
+        outcome.kind = DepreciationEntryOutcome::Kind::Refused;
+        outcome.message = saved.message;
+        break;
+    }
+    return outcome;
+}
+
 } // namespace
 
 Result<std::vector<AssetRecord>> load_assets(const QString& db_path, const BookId& book_id)
@@ -610,19 +634,7 @@ DepreciationEntryOutcome write_depreciation_entry(const QString& db_path, const 
                 post.reset();
             }
         });
-    switch (saved.kind) {
-    case JournalSaveOutcome::Kind::Saved:
-        result.entry_id = saved.entry_id;
-        return result;
-    case JournalSaveOutcome::Kind::BookGone:
-        return fail(DepreciationEntryOutcome::Kind::BookGone, {});
-    case JournalSaveOutcome::Kind::DatabaseError:
-        return fail(DepreciationEntryOutcome::Kind::DatabaseError, saved.message);
-    case JournalSaveOutcome::Kind::InvalidInput:
-    case JournalSaveOutcome::Kind::NotFound:
-        return fail(DepreciationEntryOutcome::Kind::Refused, saved.message);
-    }
-    return result;
+    return entry_outcome_of(saved);
 }
 
 Result<std::vector<GrowingCost>> load_growing_costs(const QString& db_path, const BookId& book_id, int year)
@@ -830,17 +842,5 @@ DepreciationEntryOutcome write_growing_entry(const QString& db_path, const BookI
             }
         },
         {});
-    switch (saved.kind) {
-    case JournalSaveOutcome::Kind::Saved:
-        result.entry_id = saved.entry_id;
-        return result;
-    case JournalSaveOutcome::Kind::BookGone:
-        return fail(DepreciationEntryOutcome::Kind::BookGone, {});
-    case JournalSaveOutcome::Kind::DatabaseError:
-        return fail(DepreciationEntryOutcome::Kind::DatabaseError, saved.message);
-    case JournalSaveOutcome::Kind::InvalidInput:
-    case JournalSaveOutcome::Kind::NotFound:
-        return fail(DepreciationEntryOutcome::Kind::Refused, saved.message);
-    }
-    return result;
+    return entry_outcome_of(saved);
 }

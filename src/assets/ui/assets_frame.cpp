@@ -64,6 +64,28 @@ const QStringList growing_headers = {
     QStringLiteral("チ 翌年への繰越額"),
 };
 
+// Shows why a year-end entry was not written; false when it was (or may be: Saved).
+bool report_entry_failure(QWidget* owner, const DepreciationEntryOutcome& outcome)
+{
+    switch (outcome.kind) {
+    case DepreciationEntryOutcome::Kind::Saved:
+        return false;
+    case DepreciationEntryOutcome::Kind::BookGone:
+        dialogs().error(owner, book_gone_title, book_gone_text);
+        break;
+    case DepreciationEntryOutcome::Kind::DatabaseError:
+        dialogs().error(owner, QStringLiteral("データベースエラー"),
+                        QStringLiteral("仕訳を作成できませんでした: ") + outcome.message);
+        break;
+    case DepreciationEntryOutcome::Kind::NothingToPost:
+    case DepreciationEntryOutcome::Kind::MissingAccount:
+    case DepreciationEntryOutcome::Kind::Refused:
+        dialogs().error(owner, QStringLiteral("エラー"), outcome.message);
+        break;
+    }
+    return true;
+}
+
 } // namespace
 
 AssetsFrame::AssetsFrame(QWidget* parent, QString database_path, BookId book)
@@ -367,26 +389,11 @@ void AssetsFrame::create_entry()
                                  false))
         return;
     const DepreciationEntryOutcome written = write_depreciation_entry(db_path, book_id, y);
-    switch (written.kind) {
-    case DepreciationEntryOutcome::Kind::Saved:
+    if (!report_entry_failure(this, written))
         dialogs().info(this, QStringLiteral("成功"),
                        (*existing ? QStringLiteral("%1年分の減価償却の仕訳を置き換えました。")
                                   : QStringLiteral("%1年分の減価償却の仕訳を作成しました。"))
                            .arg(y));
-        break;
-    case DepreciationEntryOutcome::Kind::BookGone:
-        dialogs().error(this, book_gone_title, book_gone_text);
-        break;
-    case DepreciationEntryOutcome::Kind::DatabaseError:
-        dialogs().error(this, QStringLiteral("データベースエラー"),
-                        QStringLiteral("仕訳を作成できませんでした: ") + written.message);
-        break;
-    case DepreciationEntryOutcome::Kind::NothingToPost:
-    case DepreciationEntryOutcome::Kind::MissingAccount:
-    case DepreciationEntryOutcome::Kind::Refused:
-        dialogs().error(this, QStringLiteral("エラー"), written.message);
-        break;
-    }
     refresh();
 }
 
@@ -394,22 +401,8 @@ void AssetsFrame::create_growing_entry()
 {
     const int y = year();
     const GrowingEntryPlan plan = plan_growing_entry(db_path, book_id, y);
-    switch (plan.kind) {
-    case DepreciationEntryOutcome::Kind::Saved:
-        break;
-    case DepreciationEntryOutcome::Kind::BookGone:
-        dialogs().error(this, book_gone_title, book_gone_text);
+    if (report_entry_failure(this, DepreciationEntryOutcome{plan.kind, plan.message, 0}))
         return;
-    case DepreciationEntryOutcome::Kind::DatabaseError:
-        dialogs().error(this, QStringLiteral("データベースエラー"),
-                        QStringLiteral("仕訳を作成できませんでした: ") + plan.message);
-        return;
-    case DepreciationEntryOutcome::Kind::NothingToPost:
-    case DepreciationEntryOutcome::Kind::MissingAccount:
-    case DepreciationEntryOutcome::Kind::Refused:
-        dialogs().error(this, QStringLiteral("エラー"), plan.message);
-        return;
-    }
     const QString date = QStringLiteral("%1-12-31").arg(y, 4, 10, QLatin1Char('0'));
     QString text = plan.existing ? QStringLiteral("%1年分の育成費用の振替仕訳（%2「%3」）は作成済みです。"
                                                   "今の育成費用の金額で次の仕訳に置き換えます。")
@@ -423,26 +416,11 @@ void AssetsFrame::create_growing_entry()
     if (!dialogs().ask_yes_no(this, QStringLiteral("育成費用の振替仕訳"), text, false))
         return;
     const DepreciationEntryOutcome written = write_growing_entry(db_path, book_id, y);
-    switch (written.kind) {
-    case DepreciationEntryOutcome::Kind::Saved:
+    if (!report_entry_failure(this, written))
         dialogs().info(this, QStringLiteral("成功"),
                        (plan.existing ? QStringLiteral("%1年分の育成費用の振替仕訳を置き換えました。")
                                       : QStringLiteral("%1年分の育成費用の振替仕訳を作成しました。"))
                            .arg(y));
-        break;
-    case DepreciationEntryOutcome::Kind::BookGone:
-        dialogs().error(this, book_gone_title, book_gone_text);
-        break;
-    case DepreciationEntryOutcome::Kind::DatabaseError:
-        dialogs().error(this, QStringLiteral("データベースエラー"),
-                        QStringLiteral("仕訳を作成できませんでした: ") + written.message);
-        break;
-    case DepreciationEntryOutcome::Kind::NothingToPost:
-    case DepreciationEntryOutcome::Kind::MissingAccount:
-    case DepreciationEntryOutcome::Kind::Refused:
-        dialogs().error(this, QStringLiteral("エラー"), written.message);
-        break;
-    }
     refresh();
 }
 
