@@ -49,6 +49,13 @@ bool names_an_account(const QComboBox* combo)
     return false;
 }
 
+// False while the box is being destroyed: its QComboBox part is gone once QWidget's
+// destructor runs, which still sends the focus change.
+bool still_a_combo(QObject* combo)
+{
+    return qobject_cast<QComboBox*>(combo) != nullptr;
+}
+
 void mark_not_account(QComboBox* combo, bool not_account)
 {
     if (combo->property(NOT_ACCOUNT_PROPERTY).toBool() == not_account)
@@ -104,11 +111,14 @@ QCompleter* install_account_lookup(QComboBox* combo)
         if (names_an_account(combo))
             mark_not_account(combo, false);
     });
-    QObject::connect(line, &QLineEdit::editingFinished, combo,
-                     [combo] { mark_not_account(combo, !names_an_account(combo)); });
-    // The focus rests on the combo box or on its text field, as it was given.
+    QObject::connect(line, &QLineEdit::editingFinished, combo, [combo] {
+        if (still_a_combo(combo))
+            mark_not_account(combo, !names_an_account(combo));
+    });
+    // The focus rests on the combo box or on its text field, as it was given. A box being
+    // destroyed gives its focus away too, when it is no longer a combo box.
     QObject::connect(qApp, &QApplication::focusChanged, combo, [combo, line](QWidget* old, QWidget* now) {
-        if ((old == combo || old == line) && now != combo && now != line)
+        if ((old == combo || old == line) && now != combo && now != line && still_a_combo(combo))
             mark_not_account(combo, !names_an_account(combo));
     });
     return completer;

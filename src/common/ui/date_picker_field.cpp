@@ -59,6 +59,11 @@ void DatePickerField::fit_width()
     m_edit->setMinimumWidth(QFontMetrics(m_edit->font()).horizontalAdvance(QStringLiteral("0000-00-00")) + 24);
 }
 
+DatePickerField::~DatePickerField()
+{
+    m_edit->disconnect(this);
+}
+
 QString DatePickerField::text() const
 {
     return m_edit->text();

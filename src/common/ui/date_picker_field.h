@@ -18,6 +18,9 @@ class DatePickerField : public QWidget {
     Q_OBJECT
 public:
     explicit DatePickerField(QWidget* parent = nullptr);
+    // The text box loses its focus while the field is destroyed; by then the field is no
+    // longer there to rewrite its text, so the box is disconnected first.
+    ~DatePickerField() override;
 
     QString text() const;
     void set_text(const QString& text);
