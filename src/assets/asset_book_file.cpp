@@ -1,6 +1,7 @@
 #include "assets/asset_book_file.h"
 
 #include "assets/depreciation.h"
+#include "bookfile/book_file_checks.h"
 #include "bookfile/book_file_reading.h"
 #include "storage/connection.h"
 
@@ -17,7 +18,7 @@ bool has_table(SQLite::Database& file, const char* table)
 
 QString row_text(const SQLite::Column& value)
 {
-    return value.isNull() ? QStringLiteral("NULL") : text_of(value);
+    return shown_value(value);
 }
 
 [[noreturn]] void refuse(const char* table, const SQLite::Column& id, const QString& what)

@@ -1,5 +1,6 @@
 #include "journal/template_book_file.h"
 
+#include "bookfile/book_file_checks.h"
 #include "bookfile/book_file_reading.h"
 #include "journal/entry_info.h"
 #include "journal/template_tables.h"
@@ -30,7 +31,7 @@ bool has_column(SQLite::Database& file, const char* table, const char* column)
 
 QString row_text(const SQLite::Column& value)
 {
-    return value.isNull() ? QStringLiteral("NULL") : text_of(value);
+    return shown_value(value);
 }
 
 [[noreturn]] void refuse(const char* table, const QString& row, const QString& what)
@@ -183,7 +184,7 @@ void import_templates(SQLite::Database& file, SQLite::Database& app, qint64 book
             if (!of_book(templates.getColumn(1), file_book_id))
                 continue; // a template of another book of the file
             if (names.contains(text_of(name)))
-                refuse("entry_templates", row, QStringLiteral(" name「%1」は重複しています。").arg(text_of(name)));
+                refuse("entry_templates", row, QStringLiteral(" name「%1」は重複しています。").arg(row_text(name)));
             names.insert(text_of(name));
             bind_id(add, 1, book_id);
             add.bind(2, name.getString());

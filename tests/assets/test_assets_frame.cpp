@@ -3,6 +3,7 @@
 #include "assets/ui/asset_dialog.h"
 #include "assets/ui/assets_frame.h"
 #include "assets/ui/depreciation_pdf.h"
+#include "common/clock.h"
 #include "common/ui/grid_table.h"
 #include "statements/statement_data.h"
 #include "statements/ui/statements_frame.h"
@@ -53,6 +54,8 @@ class TestAssetsFrame : public QObject {
     Q_OBJECT
 
 private slots:
+    void cleanup() { set_today(std::nullopt); }
+
     void register_entry_and_statement()
     {
         TempBook book;
@@ -152,6 +155,7 @@ private slots:
         input.inputs = QStringLiteral("30000");
         input.income = QStringLiteral("10000");
         QVERIFY(save_growing_cost(book.path, input).kind == AssetSaveOutcome::Kind::Saved);
+        set_today(QDate(2026, 3, 15)); // 2025 is listed as the last year ended
         AssetsFrame frame(nullptr, book.path, 1);
         choose_year(frame, 2025);
         QCOMPARE(frame.growing_model->rowCount(), 2);

@@ -722,16 +722,24 @@ private slots:
         QTest::addColumn<bool>("read_name"); // the name was read, so a book of that name is asked about
 
         const QString failed = QStringLiteral("error|インポートエラー|データのインポートに失敗しました: ");
-        QTest::newRow("text file") << "text:家計簿メモ\n1,2,3\n" << failed + "file is not a database" << false;
+        QTest::newRow("text file")
+            << "text:家計簿メモ\n1,2,3\n"
+            << failed + "帳簿ファイルではないか、ファイルが壊れているため読み込めません。（file is not a database）"
+            << false;
         QTest::newRow("the application database")
             << "app:" << failed + "アプリケーションのデータベースファイルは開けません。" << false;
         QTest::newRow("empty books table")
             << "DELETE FROM books"
             << "error|インポートエラー|インポート対象のファイルに帳簿データが見つかりません。" << false;
-        QTest::newRow("missing table") << "DROP TABLE journal_details" << failed + "no such table: journal_details"
-                                       << true;
-        QTest::newRow("missing column") << "ALTER TABLE accounts DROP COLUMN category"
-                                        << failed + "no such column: category" << true;
+        QTest::newRow("missing table")
+            << "DROP TABLE journal_details"
+            << failed
+                   + "帳簿ファイルに必要なテーブルまたは列がないため読み込めません。（no such table: journal_details）"
+            << true;
+        QTest::newRow("missing column")
+            << "ALTER TABLE accounts DROP COLUMN category"
+            << failed + "帳簿ファイルに必要なテーブルまたは列がないため読み込めません。（no such column: category）"
+            << true;
         QTest::newRow("text amount") << "UPDATE journal_details SET amount = '五百' WHERE id = 2"
                                      << failed + "journal_details テーブルの id 2 の行の amount が整数ではありません。"
                                      << true;
@@ -771,9 +779,15 @@ private slots:
                "UPDATE journal_details SET type = NULL WHERE id = 2"
             << failed + "journal_details テーブルの id 2 の行に type がありません。" << true;
         QTest::newRow("repeated code") << "INSERT INTO accounts VALUES (3, 2, 101, '現金2', '資産', NULL)"
-                                       << failed + "UNIQUE constraint failed: accounts.book_id, accounts.code" << true;
+                                       << failed
+                                              + "ファイルの内容が帳簿の決まりに合わないため読み込めません。（UNIQUE "
+                                                "constraint failed: accounts.book_id, accounts.code）"
+                                       << true;
         QTest::newRow("repeated name") << "INSERT INTO accounts VALUES (3, 2, 102, '現金', '資産', NULL)"
-                                       << failed + "UNIQUE constraint failed: accounts.book_id, accounts.name" << true;
+                                       << failed
+                                              + "ファイルの内容が帳簿の決まりに合わないため読み込めません。（UNIQUE "
+                                                "constraint failed: accounts.book_id, accounts.name）"
+                                       << true;
         QTest::newRow("two entries with one id")
             << "ALTER TABLE journal_entries RENAME TO old_entries;"
                "CREATE TABLE journal_entries (id INTEGER, book_id INTEGER, entry_date TEXT, description TEXT);"
@@ -871,6 +885,84 @@ private slots:
             << "ALTER TABLE books ADD COLUMN label TEXT GENERATED ALWAYS AS (upper(name))"
             << failed + "books テーブルに生成列があるため読み込めません。" << false;
 
+        // A default is given to every row stored before its column was added: a long one
+        // multiplies a few bytes of file by the table's rows, an expression computes them.
+        const QString long_text = QString(101, u'x');
+        QTest::newRow("long default of a column added after the rows")
+            << "ALTER TABLE journal_entries RENAME TO old_entries;"
+               "CREATE TABLE journal_entries (id INTEGER PRIMARY KEY, book_id INTEGER, entry_date TEXT, "
+               "  created_at TEXT);"
+               "INSERT INTO journal_entries SELECT id, book_id, entry_date, created_at FROM old_entries;"
+               "ALTER TABLE journal_entries ADD COLUMN description TEXT DEFAULT '"
+                   + long_text + "'"
+            << failed
+                   + "journal_entries テーブルの列 description "
+                     "の既定値（DEFAULT）が長すぎる（100文字まで）ため読み込めません。"
+            << false;
+        QTest::newRow("long default of a rule's words")
+            << "CREATE TABLE import_rules (id INTEGER PRIMARY KEY, book_id INTEGER, account_id INTEGER);"
+               "INSERT INTO import_rules VALUES (1, 1, 2);"
+               "ALTER TABLE import_rules ADD COLUMN words TEXT DEFAULT X'"
+                   + QString(102, u'A') + "'"
+            << failed
+                   + "import_rules テーブルの列 words の既定値（DEFAULT）が長すぎる（100文字まで）ため読み込めません。"
+            << false;
+        QTest::newRow("default computed by an expression")
+            << "ALTER TABLE accounts RENAME TO old_accounts;"
+               "CREATE TABLE accounts (id INTEGER PRIMARY KEY, book_id INTEGER, code INTEGER, name TEXT, "
+               "  category TEXT, subcategory TEXT DEFAULT (hex(zeroblob(10))));"
+               "INSERT INTO accounts SELECT * FROM old_accounts"
+            << failed + "accounts テーブルの列 subcategory の既定値（DEFAULT）が定数ではないため読み込めません。"
+            << false;
+
+        // Values longer than anything the program writes are refused before any is read.
+        QTest::newRow("long bank name")
+            << "CREATE TABLE import_mappings (book_id INTEGER, bank_name TEXT, layout TEXT, header_rows INTEGER, "
+               "  date_column INTEGER, description_column INTEGER, deposit_column INTEGER, "
+               "  withdrawal_column INTEGER, balance_column INTEGER);"
+               "INSERT INTO import_mappings VALUES (1, printf('%.*c', 1001, 'b'), 'columns', 0, 0, 1, 2, 3, 4)"
+            << failed + "import_mappings テーブルの bank_name " + QString(40, u'b')
+                   + "… の行の bank_name が長すぎます（1000文字まで）。"
+            << false;
+        QTest::newRow("long description")
+            << "UPDATE journal_entries SET description = printf('%.*c', 10001, 'd')"
+            << failed + "journal_entries テーブルの id 1 の行の description が長すぎます（10000文字まで）。" << false;
+        QTest::newRow("long amount as text")
+            << "UPDATE journal_details SET amount = printf('%.*c', 101, 'x') WHERE id = 2"
+            << failed + "journal_details テーブルの id 2 の行の amount が長すぎます（100文字まで）。" << false;
+        QTest::newRow("long rule words")
+            << "CREATE TABLE import_rules (id INTEGER PRIMARY KEY, book_id INTEGER, words TEXT, account_id INTEGER);"
+               "INSERT INTO import_rules VALUES (7, 1, zeroblob(10001), 2)"
+            << failed + "import_rules テーブルの id 7 の行の words が長すぎます（10000文字まで）。" << false;
+        QTest::newRow("long lines of a version")
+            << "CREATE TABLE entry_versions (id INTEGER PRIMARY KEY, book_id INTEGER, entry_id INTEGER, change TEXT, "
+               "  changed_at TEXT, entry_date TEXT, description TEXT, created_at TEXT, lines TEXT, "
+               "  voucher_no INTEGER, partner TEXT);"
+               "INSERT INTO entry_versions VALUES (3, 1, 1, 'edit', '2024-01-06 10:00:00', '2024-01-05', NULL, "
+               "  NULL, printf('%.*c', 1000001, 'l'), NULL, NULL)"
+            << failed + "entry_versions テーブルの id 3 の行の lines が長すぎます（1000000文字まで）。" << false;
+
+        // Bytes that are not text are shown escaped, so the message is whole.
+        QTest::newRow("id of a NUL and a byte that is not UTF-8")
+            << "ALTER TABLE journal_entries RENAME TO old_entries;"
+               "CREATE TABLE journal_entries (id, book_id INTEGER, entry_date TEXT, description TEXT);"
+               "INSERT INTO journal_entries SELECT id, book_id, entry_date, description FROM old_entries;"
+               "INSERT INTO journal_entries VALUES (X'00FF', 1, '2024-01-06', 'a'), (X'00FF', 1, '2024-01-07', 'b')"
+            << failed + "journal_entries テーブルに id \\x00\\xFF の行が複数あります。" << true;
+        QTest::newRow("value with a NUL")
+            << "CREATE TABLE entry_templates (id INTEGER PRIMARY KEY, book_id INTEGER, name TEXT, description TEXT);"
+               "CREATE TABLE entry_template_lines (id INTEGER PRIMARY KEY, template_id INTEGER, account_id INTEGER, "
+               "  type TEXT, amount INTEGER);"
+               "INSERT INTO entry_templates VALUES (1, 1, '売上', NULL);"
+               "INSERT INTO entry_template_lines VALUES (4, 1, 1, CAST(X'64006562FF' AS TEXT), NULL)"
+            << failed
+                   + "entry_template_lines テーブルの id 4 の行の type「d\\x00eb\\xFF」は debit でも credit "
+                     "でもありません。"
+            << true;
+        QTest::newRow("damaged file")
+            << "corrupt:" << failed + "ファイルが壊れているため読み込めません。（database disk image is malformed）"
+            << false;
+
         const QString newer =
             QStringLiteral("この帳簿ファイルは新しい版のTeverinで作成されたため読み込めません（形式 %1）。");
         QTest::newRow("next layout") << QStringLiteral("PRAGMA user_version = %1").arg(SCHEMA_VERSION + 1)
@@ -904,6 +996,13 @@ private slots:
                 QVERIFY(QDir(db.dir()).mkdir(QStringLiteral("file.accbook")));
             } else if (extra.startsWith(QLatin1String("fifo"))) {
                 QVERIFY(make_fifo(extra, target));
+            } else if (extra == QLatin1String("corrupt:")) {
+                make_loose_book_file(target, {});
+                // The accounts table's page (the third) torn: its header says nothing SQLite knows.
+                QFile file(target);
+                QVERIFY(file.open(QIODevice::ReadWrite));
+                QVERIFY(file.seek(2 * 4096));
+                file.write(QByteArray(16, '\xEE'));
             } else if (extra.startsWith(QLatin1String("text:"))) {
                 QFile file(target);
                 QVERIFY(file.open(QIODevice::WriteOnly));
