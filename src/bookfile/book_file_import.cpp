@@ -643,7 +643,8 @@ Result<BookFileImport> import_book_file(const QString& db_path, const QString& f
         // the commit; it holds every book, not one to take in.
         if (same_file(file_path, db_path))
             throw Refusal(QStringLiteral("アプリケーションのデータベースファイルは開けません。"));
-        SQLite::Database file = open_book_file_for_reading(file_path);
+        const ReadableBookFile readable(file_path);
+        SQLite::Database file = open_book_file_for_reading(readable.path());
         const int file_version = book_file_version(file);
         require_plain_tables(file);
         require_value_sizes(file);
@@ -674,7 +675,7 @@ Result<BookFileImport> import_book_file(const QString& db_path, const QString& f
         if (existing && !(confirm_replace && confirm_replace(name)))
             return Result<BookFileImport>::ok({BookFileImport::Outcome::Declined, name});
         // The entries and lines are copied from the file by SQL, read-only and unchanged.
-        attach_book_file(app, file_path, "bookfile");
+        attach_book_file(app, readable.path(), "bookfile");
 
         const SQLite::Column file_book_id = first_book.getColumn(0);
         const qint64 entries = count_entries(file);

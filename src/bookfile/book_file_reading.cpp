@@ -108,17 +108,55 @@ void configure(SQLite::Database& db, std::initializer_list<std::pair<int, int>> 
     }
 }
 
-} // namespace
-
-SQLite::Database open_book_file_for_reading(const QString& path)
+// Refuses a path whose file, or a side file SQLite would open beside it, is not a regular
+// file: opening one could wait for ever.
+void require_regular_files(const std::vector<std::filesystem::path>& paths)
 {
-    const std::vector<std::filesystem::path> paths = database_paths(path);
     for (const std::filesystem::path& base : paths) {
         for (const char* suffix : {"", "-journal", "-wal", "-shm"}) {
             if (irregular(with_suffix(base, suffix)))
                 throw BookFileRefusal(QStringLiteral("通常のファイルではないため開けません。"));
         }
     }
+}
+
+QString qt_path(const std::filesystem::path& path)
+{
+    return QString::fromStdU16String(path.u16string());
+}
+
+} // namespace
+
+ReadableBookFile::ReadableBookFile(const QString& path) : m_path(path)
+{
+    const std::vector<std::filesystem::path> paths = database_paths(path);
+    require_regular_files(paths);
+    if (!in_wal_mode(path) || !needs_wal_reader(paths))
+        return;
+    // SQLite reads the -wal named after the resolved path (the last one).
+    const std::filesystem::path wal = with_suffix(paths.back(), "-wal");
+    const QString failed = QStringLiteral("WALモードの帳簿ファイルを一時フォルダにコピーできないため読み込めません。");
+    m_copy = std::make_unique<QTemporaryDir>();
+    if (!m_copy->isValid())
+        throw BookFileRefusal(failed);
+    const QString copy = m_copy->filePath(QStringLiteral("book.accbook"));
+    const QString copy_wal = copy + QStringLiteral("-wal");
+    if (!QFile::copy(path, copy) || (is_there(wal) && !QFile::copy(qt_path(wal), copy_wal)))
+        throw BookFileRefusal(failed);
+    // A copy keeps the permissions of its original, which may be read-only; the copy is
+    // this reader's own.
+    for (const QString& copied : {copy, copy_wal}) {
+        if (QFile::exists(copied))
+            QFile::setPermissions(copied, QFile::ReadOwner | QFile::WriteOwner);
+    }
+    m_path = copy;
+}
+
+ReadableBookFile::~ReadableBookFile() = default;
+
+SQLite::Database open_book_file_for_reading(const QString& path)
+{
+    require_regular_files(database_paths(path));
 
     SQLite::Database file = read_as_immutable(path) ? SQLite::Database(file_uri(path) + "?immutable=1",
                                                                        SQLite::OPEN_READONLY | SQLite::OPEN_URI, 5000)

@@ -1124,22 +1124,71 @@ private slots:
     }
 
     // Rows a writer has committed to the -wal file and not yet into the file itself are
-    // part of the book.
+    // part of the book: while the writer has the file open, and after it stopped without
+    // moving them into the file (the -wal left alone, without its -shm), also in a
+    // read-only folder. The folder is left byte for byte as it was: nothing created,
+    // nothing moved from the -wal into the file.
+    void opening_reads_a_wal_with_content_data()
+    {
+        QTest::addColumn<bool>("writer_open");
+        QTest::addColumn<bool>("read_only_folder");
+        QTest::newRow("writer open") << true << false;
+        QTest::newRow("writer gone, -wal left") << false << false;
+        QTest::newRow("writer gone, -wal left, read-only folder") << false << true;
+    }
+
     void opening_reads_a_wal_with_content()
     {
+        QFETCH(bool, writer_open);
+        QFETCH(bool, read_only_folder);
         TempBook db;
-        const QString target = db.file_in_dir(QStringLiteral("wal.accbook"));
-        make_loose_book_file(target, QStringLiteral("PRAGMA journal_mode = WAL"));
-        SQLite::Database writer(target.toStdString(), SQLite::OPEN_READWRITE);
-        writer.exec("PRAGMA wal_autocheckpoint = 0;"
-                    "INSERT INTO journal_entries VALUES (2, 1, '2024-02-01', 'WALのみ', NULL);"
-                    "INSERT INTO journal_details VALUES (3, 2, 2, 'credit', 7)");
-        QVERIFY(QFileInfo(target + QStringLiteral("-wal")).size() > 0);
+        QVERIFY(QDir(db.dir()).mkdir(QStringLiteral("media")));
+        QVERIFY(QDir(db.dir()).mkdir(QStringLiteral("written")));
+        const QString folder = db.file_in_dir(QStringLiteral("media"));
+        const QString written = QDir(db.file_in_dir(QStringLiteral("written"))).filePath(QStringLiteral("wal.accbook"));
+        make_loose_book_file(written, QStringLiteral("PRAGMA journal_mode = WAL"));
+        std::optional<SQLite::Database> writer(std::in_place, written.toStdString(), SQLite::OPEN_READWRITE);
+        writer->exec("PRAGMA wal_autocheckpoint = 0;"
+                     "INSERT INTO journal_entries VALUES (2, 1, '2024-02-01', 'WALのみ', NULL);"
+                     "INSERT INTO journal_details VALUES (3, 2, 2, 'credit', 7)");
+        QVERIFY(QFileInfo(written + QStringLiteral("-wal")).size() > 0);
+        QString target = written;
+        if (!writer_open) {
+            // What a writer that stopped at once leaves: the file and its -wal.
+            target = QDir(folder).filePath(QStringLiteral("wal.accbook"));
+            QVERIFY(QFile::copy(written, target));
+            QVERIFY(QFile::copy(written + QStringLiteral("-wal"), target + QStringLiteral("-wal")));
+            writer.reset();
+        }
+        const QString beside = QFileInfo(target).absolutePath();
+        const QStringList names = folder_names(beside);
+        QList<QByteArray> digests;
+        for (const QString& name : names)
+            digests.append(file_digest(QDir(beside).filePath(name)));
 
+        const QFile::Permissions permissions = QFile::permissions(beside);
+        std::optional<WithoutFolderOverride> without_override;
+        if (read_only_folder) {
+            QVERIFY(QFile::setPermissions(beside, QFile::ReadOwner | QFile::ExeOwner));
+            without_override.emplace();
+            QFile probe(QDir(beside).filePath(QStringLiteral("probe")));
+            if (probe.open(QIODevice::WriteOnly)) {
+                probe.remove();
+                without_override.reset();
+                QFile::setPermissions(beside, permissions);
+                QSKIP("this user can write into a folder without write permission");
+            }
+        }
         const auto imported = import_book_file(db.path, target, {});
+        without_override.reset();
+        QVERIFY(QFile::setPermissions(beside, permissions));
+
         QVERIFY2(imported, qPrintable(imported.error()));
         QCOMPARE(book_content(db.path, 2),
                  loose_book_content + QStringList({"entry|2|2024-02-01|WALのみ|401|credit|7"}));
+        QCOMPARE(folder_names(beside), names);
+        for (qsizetype i = 0; i < names.size(); ++i)
+            QVERIFY2(file_digest(QDir(beside).filePath(names.at(i))) == digests.at(i), qPrintable(names.at(i)));
     }
 
     // The temporary file beside the target has a short name of its own, so a target name
