@@ -15,8 +15,8 @@ namespace {
 
 // The longest value of each kind the open reads, in characters (bytes for a value that is
 // not text). Far above anything the program writes: a name typed in a window, a
-// description or a note, a version's lines as the history writes them (about 40
-// characters a line).
+// description or a note, a version's lines as the history writes them (JSON, under 100
+// characters a line, so more than 10,000 lines).
 constexpr int short_limit = 100;       // numbers, ids, dates, times, codes, keys
 constexpr int name_limit = 1'000;      // names, categories, partners, a bank's name
 constexpr int text_limit = 10'000;     // descriptions, notes, a rule's words
@@ -45,13 +45,11 @@ const LimitedTable book_file_value_limits[] = {
       {"category", name_limit},
       {"subcategory", name_limit}}},
     {"journal_entries", "id", {{"id", short_limit}, {"entry_date", short_limit}, {"description", text_limit}}},
-    {"journal_details",
-     "id",
-     {{"id", short_limit},
-      {"entry_id", short_limit},
-      {"account_id", short_limit},
-      {"type", short_limit},
-      {"amount", short_limit}}},
+    // Of a line, only the type is taken as it is: its entry and account are found through
+    // a join on integers, which a long text matches nothing in, and an amount that is not an
+    // integer is refused without showing it. Measuring them would add a tenth of a second
+    // for every million lines.
+    {"journal_details", "id", {{"type", short_limit}}},
     {"statement_lines", "account_id", {{"account_id", short_limit}, {"line_key", short_limit}}},
     {"statement_deductions", "year", {{"book_id", short_limit}, {"year", short_limit}, {"amount", short_limit}}},
     {"entry_templates",
@@ -186,9 +184,8 @@ bool is_constant(const QString& expression)
 
 std::string limited_value(const char* column, int limit)
 {
-    const std::string name = quoted_identifier(column);
-    // A number is never long; only a text or a blob is measured (typeof reads no value).
-    return "(typeof(" + name + ") IN ('text', 'blob') AND length(" + name + ") > " + std::to_string(limit) + ")";
+    // A number's length is that of its text, never above 100.
+    return "length(" + quoted_identifier(column) + ") > " + std::to_string(limit);
 }
 
 bool is_utf8_continuation(unsigned char byte)

@@ -927,9 +927,16 @@ private slots:
         QTest::newRow("long description")
             << "UPDATE journal_entries SET description = printf('%.*c', 10001, 'd')"
             << failed + "journal_entries テーブルの id 1 の行の description が長すぎます（10000文字まで）。" << false;
+        QTest::newRow("long type") << "UPDATE journal_details SET type = printf('%.*c', 101, 'x') WHERE id = 2"
+                                   << failed
+                                          + "journal_details テーブルの id 2 の行の type が長すぎます（100文字まで）。"
+                                   << false;
         QTest::newRow("long amount as text")
-            << "UPDATE journal_details SET amount = printf('%.*c', 101, 'x') WHERE id = 2"
-            << failed + "journal_details テーブルの id 2 の行の amount が長すぎます（100文字まで）。" << false;
+            << "UPDATE journal_details SET amount = printf('%.*c', 1000, 'x') WHERE id = 2"
+            << failed + "journal_details テーブルの id 2 の行の amount が整数ではありません。" << true;
+        QTest::newRow("long code as blob")
+            << "UPDATE accounts SET code = zeroblob(101) WHERE id = 2"
+            << failed + "accounts テーブルの id 2 の行の code が長すぎます（100文字まで）。" << false;
         QTest::newRow("long rule words")
             << "CREATE TABLE import_rules (id INTEGER PRIMARY KEY, book_id INTEGER, words TEXT, account_id INTEGER);"
                "INSERT INTO import_rules VALUES (7, 1, zeroblob(10001), 2)"
