@@ -343,7 +343,9 @@ QString book_file_error_text(const std::exception& error)
     const auto* sqlite = dynamic_cast<const SQLite::Exception*>(&error);
     if (!sqlite)
         return english;
-    const char* meaning = sqlite_meaning(sqlite->getExtendedErrorCode(), english);
+    // An exception made from a code rather than a connection has no extended code.
+    const int code = sqlite->getExtendedErrorCode() >= 0 ? sqlite->getExtendedErrorCode() : sqlite->getErrorCode();
+    const char* meaning = sqlite_meaning(code, english);
     if (!meaning)
         return english;
     return QString::fromUtf8(meaning) + QStringLiteral("（") + english + QStringLiteral("）");

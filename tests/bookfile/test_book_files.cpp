@@ -1,7 +1,9 @@
 #include "accounts/ui/accounts_frame.h"
 #include "app/ui/app.h"
+#include "bookfile/book_file_checks.h"
 #include "bookfile/book_file_export.h"
 #include "bookfile/book_file_import.h"
+#include "bookfile/book_file_reading.h"
 #include "storage/app_paths.h"
 #include "storage/schema.h"
 #include "support/console_capture.h"
@@ -14,6 +16,8 @@
 #include <QFile>
 #include <QPushButton>
 #include <QTest>
+
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <optional>
@@ -1036,6 +1040,52 @@ private slots:
             QCOMPARE(app.current_book_id, BookId(1));
             QCOMPARE(app.book_selection_combo->count(), replace ? 2 : 1);
         }
+    }
+
+    // SQLite's English comes after a sentence saying what it means for the file; the
+    // program's own refusals, and a reference the open's rows leave dangling, stay as they are.
+    void failures_are_explained_data()
+    {
+        QTest::addColumn<int>("code"); // -1: the program's own refusal
+        QTest::addColumn<QString>("english");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("read-only") << SQLITE_READONLY << "attempt to write a readonly database"
+                                   << "読み取り専用の場所にあるか書き込みが許されていないため、処理を続けられません。"
+                                      "（attempt to write a readonly database）";
+        QTest::newRow("read-only, moved") << SQLITE_READONLY_DBMOVED << "attempt to write a readonly database"
+                                          << "読み取り専用の場所にあるか書き込みが許されていないため、"
+                                             "処理を続けられません。（attempt to write a readonly database）";
+        QTest::newRow("disk full")
+            << SQLITE_FULL << "database or disk is full"
+            << "ディスクの空きが足りないため、読み込みを完了できません。（database or disk is full）";
+        QTest::newRow("read error") << SQLITE_IOERR_READ << "disk I/O error"
+                                    << "ファイルの読み書き中にエラーが起きたため、読み込みを完了できません。"
+                                       "（disk I/O error）";
+        QTest::newRow("busy") << SQLITE_BUSY << "database is locked"
+                              << "ファイルかデータベースを他のプログラムが使っているため、読み込めません。"
+                                 "（database is locked）";
+        QTest::newRow("too big") << SQLITE_TOOBIG << "string or blob too big"
+                                 << "ファイルに大きすぎる値があるため読み込めません。（string or blob too big）";
+        QTest::newRow("cannot open") << SQLITE_CANTOPEN << "unable to open database file"
+                                     << "ファイルを開けません。場所と名前、読み取りの権限を確かめてください。"
+                                        "（unable to open database file）";
+        QTest::newRow("dangling reference") << SQLITE_CONSTRAINT_FOREIGNKEY << "FOREIGN KEY constraint failed"
+                                            << "FOREIGN KEY constraint failed";
+        QTest::newRow("other SQL error") << SQLITE_ERROR << "interrupted"
+                                         << "interrupted";
+        QTest::newRow("the program's refusal") << -1 << "通常のファイルではないため開けません。"
+                                               << "通常のファイルではないため開けません。";
+    }
+
+    void failures_are_explained()
+    {
+        QFETCH(int, code);
+        QFETCH(QString, english);
+        QFETCH(QString, shown);
+        if (code < 0)
+            QCOMPARE(book_file_error_text(BookFileRefusal(english)), shown);
+        else
+            QCOMPARE(book_file_error_text(SQLite::Exception(english.toStdString(), code)), shown);
     }
 
     // A book file is only read: nothing appears beside it, in a writable folder or on
