@@ -1153,6 +1153,9 @@ private slots:
             QVERIFY(QFile::link(file, target));
         }
         const QByteArray digest = file_digest(file);
+        QList<QByteArray> digests;
+        for (const QString& each : present)
+            digests.append(file_digest(QDir(folder).filePath(each)));
         const QStringList before = folder_names(db.dir());
 
         const QFile::Permissions permissions = QFile::permissions(folder);
@@ -1178,6 +1181,9 @@ private slots:
         QCOMPARE(folder_names(folder), present);
         QCOMPARE(folder_names(db.dir()), before);
         QCOMPARE(file_digest(file), digest);
+        // The side files an earlier reader left are not written either.
+        for (qsizetype i = 0; i < present.size(); ++i)
+            QVERIFY2(file_digest(QDir(folder).filePath(present.at(i))) == digests.at(i), qPrintable(present.at(i)));
     }
 
     // Rows a writer has committed to the -wal file and not yet into the file itself are
