@@ -131,7 +131,8 @@ ReadableBookFile::ReadableBookFile(const QString& path) : m_path(path)
 {
     const std::vector<std::filesystem::path> paths = database_paths(path);
     require_regular_files(paths);
-    if (!in_wal_mode(path) || !needs_wal_reader(paths))
+    // Whatever the file's header says: SQLite reads a -wal it finds beside a file.
+    if (!needs_wal_reader(paths))
         return;
     // SQLite reads the -wal named after the resolved path (the last one).
     const std::filesystem::path wal = with_suffix(paths.back(), "-wal");

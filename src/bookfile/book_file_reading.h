@@ -18,9 +18,10 @@ public:
 };
 
 // The book file at a path as the open reads it, so that nothing beside it is created or
-// changed: the file itself, or, for a file in WAL mode that needs the -wal and -shm files
-// a reader uses (a -wal that holds rows not yet in the file, or both side files there), a
-// copy of the file and its -wal in a private temporary folder, removed with this object.
+// changed: the file itself, or, for a file that needs the -wal and -shm files a reader of
+// WAL mode uses (a -wal that holds rows not yet in the file, or both side files there;
+// SQLite reads a -wal beside a file whatever its header says), a copy of the file and its
+// -wal in a private temporary folder, removed with this object.
 // A reader of the file itself would create a -shm, or write into one a writer keeps, and
 // read as immutable it would not see the -wal's rows; the copy is read with them.
 // Throws BookFileRefusal for a path that is not a regular file (as

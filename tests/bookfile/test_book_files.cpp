@@ -1195,15 +1195,19 @@ private slots:
     {
         QTest::addColumn<bool>("writer_open");
         QTest::addColumn<bool>("read_only_folder");
-        QTest::newRow("writer open") << true << false;
-        QTest::newRow("writer gone, -wal left") << false << false;
-        QTest::newRow("writer gone, -wal left, read-only folder") << false << true;
+        QTest::addColumn<bool>("rollback_header"); // the file's header says rollback journal
+        QTest::newRow("writer open") << true << false << false;
+        QTest::newRow("writer gone, -wal left") << false << false << false;
+        QTest::newRow("writer gone, -wal left, read-only folder") << false << true << false;
+        // SQLite reads a -wal beside any file, whatever its header says.
+        QTest::newRow("-wal left beside a file of the rollback journal") << false << false << true;
     }
 
     void opening_reads_a_wal_with_content()
     {
         QFETCH(bool, writer_open);
         QFETCH(bool, read_only_folder);
+        QFETCH(bool, rollback_header);
         TempBook db;
         QVERIFY(QDir(db.dir()).mkdir(QStringLiteral("media")));
         QVERIFY(QDir(db.dir()).mkdir(QStringLiteral("written")));
@@ -1222,6 +1226,12 @@ private slots:
             QVERIFY(QFile::copy(written, target));
             QVERIFY(QFile::copy(written + QStringLiteral("-wal"), target + QStringLiteral("-wal")));
             writer.reset();
+        }
+        if (rollback_header) {
+            QFile header(target);
+            QVERIFY(header.open(QIODevice::ReadWrite));
+            QVERIFY(header.seek(18));
+            QCOMPARE(header.write("\x01\x01", 2), qint64(2));
         }
         const QString beside = QFileInfo(target).absolutePath();
         const QStringList names = folder_names(beside);
