@@ -132,23 +132,41 @@ ReadableBookFile::ReadableBookFile(const QString& path) : m_path(path)
     const std::vector<std::filesystem::path> paths = database_paths(path);
     require_regular_files(paths);
     // Whatever the file's header says: SQLite reads a -wal it finds beside a file.
-    if (!needs_wal_reader(paths))
+    const bool wal = needs_wal_reader(paths);
+    // SQLite names the side files after the resolved path (the last one).
+    const std::filesystem::path journal = with_suffix(paths.back(), "-journal");
+    // A rollback journal left by a writer that stopped mid-way: SQLite must write the
+    // file back to its last commit before reading it, which a reader cannot.
+    const bool pending_journal = !wal && has_content(journal);
+    if (!wal && !pending_journal)
         return;
-    // SQLite reads the -wal named after the resolved path (the last one).
-    const std::filesystem::path wal = with_suffix(paths.back(), "-wal");
-    const QString failed = QStringLiteral("WALモードの帳簿ファイルを一時フォルダにコピーできないため読み込めません。");
+    const std::filesystem::path side = wal ? with_suffix(paths.back(), "-wal") : journal;
+    const QString suffix = wal ? QStringLiteral("-wal") : QStringLiteral("-journal");
+    const QString failed = QStringLiteral("帳簿ファイルを一時フォルダにコピーできないため読み込めません。");
     m_copy = std::make_unique<QTemporaryDir>();
     if (!m_copy->isValid())
         throw BookFileRefusal(failed);
     const QString copy = m_copy->filePath(QStringLiteral("book.accbook"));
-    const QString copy_wal = copy + QStringLiteral("-wal");
-    if (!QFile::copy(path, copy) || (is_there(wal) && !QFile::copy(qt_path(wal), copy_wal)))
+    const QString copy_side = copy + suffix;
+    if (!QFile::copy(path, copy) || (is_there(side) && !QFile::copy(qt_path(side), copy_side)))
         throw BookFileRefusal(failed);
     // A copy keeps the permissions of its original, which may be read-only; the copy is
     // this reader's own.
-    for (const QString& copied : {copy, copy_wal}) {
+    for (const QString& copied : {copy, copy_side}) {
         if (QFile::exists(copied))
             QFile::setPermissions(copied, QFile::ReadOwner | QFile::WriteOwner);
+    }
+    if (pending_journal) {
+        // SQLite brings the copy back to the file's last commit at its first read, as it
+        // would the file itself for its next writer.
+        SQLite::Database rollback(utf8(copy), SQLite::OPEN_READWRITE, 5000);
+        configure(rollback, {
+                                {SQLITE_DBCONFIG_DEFENSIVE, 1},
+                                {SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0},
+                                {SQLITE_DBCONFIG_ENABLE_TRIGGER, 0},
+                                {SQLITE_DBCONFIG_ENABLE_VIEW, 0},
+                            });
+        rollback.execAndGet("SELECT count(*) FROM sqlite_schema");
     }
     m_path = copy;
 }

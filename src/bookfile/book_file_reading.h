@@ -21,7 +21,9 @@ public:
 // changed: the file itself, or, for a file that needs the -wal and -shm files a reader of
 // WAL mode uses (a -wal that holds rows not yet in the file, or both side files there;
 // SQLite reads a -wal beside a file whatever its header says), a copy of the file and its
-// -wal in a private temporary folder, removed with this object.
+// -wal in a private temporary folder, removed with this object. A file with a rollback
+// journal beside it that a writer left mid-way is copied with it too, and the copy brought
+// back to the file's last commit, which a reader of the file itself cannot do.
 // A reader of the file itself would create a -shm, or write into one a writer keeps, and
 // read as immutable it would not see the -wal's rows; the copy is read with them.
 // Throws BookFileRefusal for a path that is not a regular file (as

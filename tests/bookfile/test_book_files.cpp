@@ -1264,6 +1264,44 @@ private slots:
             QVERIFY2(file_digest(QDir(beside).filePath(names.at(i))) == digests.at(i), qPrintable(names.at(i)));
     }
 
+    // A rollback journal a writer left when it stopped mid-way is honoured: the book is read
+    // as last committed, and the file and its journal stay byte for byte as they were (a
+    // reader of the file itself could not roll it back, and refused it as read-only).
+    void opening_rolls_back_a_journal_left_behind()
+    {
+        TempBook db;
+        QVERIFY(QDir(db.dir()).mkdir(QStringLiteral("media")));
+        QVERIFY(QDir(db.dir()).mkdir(QStringLiteral("written")));
+        const QString written = QDir(db.file_in_dir(QStringLiteral("written"))).filePath(QStringLiteral("b.accbook"));
+        make_loose_book_file(written, QStringLiteral("CREATE TABLE filler (x);"
+                                                     "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                                                     "WHERE i < 200) INSERT INTO filler SELECT zeroblob(1000) FROM n"));
+        const QString target = QDir(db.file_in_dir(QStringLiteral("media"))).filePath(QStringLiteral("b.accbook"));
+        {
+            SQLite::Database writer(written.toStdString(), SQLite::OPEN_READWRITE);
+            // A small cache makes the writer move changed pages into the file before the commit.
+            writer.exec("PRAGMA cache_size = 1; BEGIN; UPDATE journal_entries SET description = '書きかけ';"
+                        "UPDATE filler SET x = zeroblob(1001)");
+            QVERIFY(QFileInfo(written + QStringLiteral("-journal")).size() > 0);
+            QVERIFY(QFile::copy(written, target));
+            QVERIFY(QFile::copy(written + QStringLiteral("-journal"), target + QStringLiteral("-journal")));
+            writer.exec("ROLLBACK");
+        }
+        const QString folder = QFileInfo(target).absolutePath();
+        const QStringList names = folder_names(folder);
+        QCOMPARE(names, QStringList({"b.accbook", "b.accbook-journal"}));
+        QList<QByteArray> digests;
+        for (const QString& name : names)
+            digests.append(file_digest(QDir(folder).filePath(name)));
+
+        const auto imported = import_book_file(db.path, target, {});
+        QVERIFY2(imported, qPrintable(imported.error()));
+        QCOMPARE(book_content(db.path, 2), loose_book_content);
+        QCOMPARE(folder_names(folder), names);
+        for (qsizetype i = 0; i < names.size(); ++i)
+            QVERIFY2(file_digest(QDir(folder).filePath(names.at(i))) == digests.at(i), qPrintable(names.at(i)));
+    }
+
     // The temporary file beside the target has a short name of its own, so a target name
     // near the file system's 255-byte limit saves; what a killed save left in that folder
     // is removed, nothing else.
