@@ -162,16 +162,20 @@ bool contains(const std::vector<std::string>& names, const char* name)
     return false;
 }
 
-// A default SQLite stores as a constant: NULL, TRUE, FALSE, a number, a string or a blob,
-// the time of the insert (CURRENT_TIME, CURRENT_DATE, CURRENT_TIMESTAMP, and the
-// DATETIME('now', 'localtime') of the program's own journal), each maybe in parentheses.
+// A default that is a constant: NULL, TRUE, FALSE, a number, a string or a blob, or the
+// time of the insert (CURRENT_TIME, CURRENT_DATE, CURRENT_TIMESTAMP, or one of SQLite's
+// date and time functions of constants, such as the DATETIME('now', 'localtime') of the
+// program's own journal), each maybe in parentheses. A time is short whatever the file.
 bool is_constant(const QString& expression)
 {
+    static const QString literal = QStringLiteral(R"((?:[+-]?\s*(?:\d+(?:\.\d*)?|\.\d+)(?:[eE][+-]?\d+)?)"
+                                                  R"(|[+-]?\s*0[xX][0-9a-fA-F]+|'(?:[^']|'')*'))");
     static const QRegularExpression constant(
-        QStringLiteral(R"(^\s*(\(\s*)*(NULL|TRUE|FALSE|CURRENT_TIME|CURRENT_DATE|CURRENT_TIMESTAMP|)"
-                       R"([+-]?\s*(\d+(\.\d*)?|\.\d+)([eE][+-]?\d+)?|[+-]?\s*0[xX][0-9a-fA-F]+|)"
-                       R"('([^']|'')*'|[xX]'([0-9a-fA-F]{2})*'|)"
-                       R"(DATETIME\s*\(\s*'now'\s*,\s*'localtime'\s*\))(\s*\))*\s*$)"),
+        QStringLiteral(R"(^\s*(?:\(\s*)*(?:NULL|TRUE|FALSE|CURRENT_TIME|CURRENT_DATE|CURRENT_TIMESTAMP|%1)"
+                       R"(|[xX]'(?:[0-9a-fA-F]{2})*')"
+                       R"(|(?:DATE|TIME|DATETIME|JULIANDAY|STRFTIME|UNIXEPOCH)\s*\(\s*(?:%1(?:\s*,\s*%1)*)?\s*\))"
+                       R"()(?:\s*\))*\s*$)")
+            .arg(literal),
         QRegularExpression::CaseInsensitiveOption);
     return constant.match(expression).hasMatch();
 }

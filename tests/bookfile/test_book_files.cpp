@@ -652,6 +652,23 @@ private slots:
                "CREATE TABLE users (id INTEGER PRIMARY KEY, username TEXT);"
                "ALTER TABLE accounts ADD COLUMN note TEXT DEFAULT 'x'"
             << "ファイル帳簿" << base;
+        // Short constant defaults, and the time of the insert, are no content of the file's.
+        QTest::newRow("constant defaults and times")
+            << "ALTER TABLE accounts ADD COLUMN a TEXT DEFAULT '';"
+               "ALTER TABLE accounts ADD COLUMN b INTEGER DEFAULT -1;"
+               "ALTER TABLE accounts ADD COLUMN c REAL DEFAULT (2.5e3);"
+               "ALTER TABLE accounts ADD COLUMN d BLOB DEFAULT X'00FF';"
+               "ALTER TABLE accounts ADD COLUMN e TEXT DEFAULT 'it''s';"
+               "ALTER TABLE books RENAME TO old_books;"
+               "CREATE TABLE books (id INTEGER PRIMARY KEY, name TEXT, f TEXT DEFAULT CURRENT_TIMESTAMP);"
+               "INSERT INTO books (id, name) SELECT id, name FROM old_books;"
+               "ALTER TABLE journal_entries RENAME TO old_entries;"
+               "CREATE TABLE journal_entries (id INTEGER PRIMARY KEY, book_id INTEGER, entry_date TEXT, "
+               "  description TEXT, created_at TEXT DEFAULT (DATETIME('now', 'localtime')), "
+               "  changed_at TEXT DEFAULT (strftime('%Y-%m-%dT%H:%M:%f', 'now')));"
+               "INSERT INTO journal_entries (id, book_id, entry_date, description) "
+               "  SELECT id, book_id, entry_date, description FROM old_entries"
+            << "ファイル帳簿" << base;
         // Files of every layout up to this program's own open; the fixture's files carry
         // layout 0, the first released one.
         QTest::newRow("layout 0") << "PRAGMA user_version = 0"
