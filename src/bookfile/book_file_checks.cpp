@@ -249,9 +249,15 @@ const char* sqlite_meaning(int code, const QString& english)
         if (code == SQLITE_CONSTRAINT_FOREIGNKEY)
             return nullptr;
         return "ファイルの内容が帳簿の決まりに合わないため読み込めません。";
+    case SQLITE_MISMATCH:
+        return "ファイルの値の型が帳簿の列に合わないため読み込めません。";
     case SQLITE_ERROR:
         if (english.startsWith(QLatin1String("no such table")) || english.startsWith(QLatin1String("no such column")))
             return "帳簿ファイルに必要なテーブルまたは列がないため読み込めません。";
+        if (english.startsWith(QLatin1String("no such collation sequence")))
+            return "ファイルのテーブルがこのプログラムにない並べ方（照合順序）を使っているため読み込めません。";
+        if (english.startsWith(QLatin1String("unsupported file format")))
+            return "このプログラムのSQLiteでは読めない形式のファイルのため読み込めません。";
         return nullptr;
     default:
         return nullptr;

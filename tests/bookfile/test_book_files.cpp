@@ -1086,6 +1086,16 @@ private slots:
         QTest::newRow("cannot open") << SQLITE_CANTOPEN << "unable to open database file"
                                      << "ファイルを開けません。場所と名前、読み取りの権限を確かめてください。"
                                         "（unable to open database file）";
+        QTest::newRow("type mismatch")
+            << SQLITE_MISMATCH << "datatype mismatch"
+            << "ファイルの値の型が帳簿の列に合わないため読み込めません。（datatype mismatch）";
+        QTest::newRow("unknown collation")
+            << SQLITE_ERROR << "no such collation sequence: foo"
+            << "ファイルのテーブルがこのプログラムにない並べ方（照合順序）を使っているため読み込めません。"
+               "（no such collation sequence: foo）";
+        QTest::newRow("schema format") << SQLITE_ERROR << "unsupported file format"
+                                       << "このプログラムのSQLiteでは読めない形式のファイルのため読み込めません。"
+                                          "（unsupported file format）";
         QTest::newRow("dangling reference") << SQLITE_CONSTRAINT_FOREIGNKEY << "FOREIGN KEY constraint failed"
                                             << "FOREIGN KEY constraint failed";
         QTest::newRow("other SQL error") << SQLITE_ERROR << "interrupted"
