@@ -44,7 +44,9 @@ const LimitedTable book_file_value_limits[] = {
       {"name", name_limit},
       {"category", name_limit},
       {"subcategory", name_limit}}},
-    {"journal_entries", "id", {{"id", short_limit}, {"entry_date", short_limit}, {"description", text_limit}}},
+    {"journal_entries",
+     "id",
+     {{"id", short_limit}, {"entry_date", short_limit}, {"description", text_limit}, {"created_at", short_limit}}},
     // Of a line, only the type is taken as it is: its entry and account are found through
     // a join on integers, which a long text matches nothing in, and an amount that is not an
     // integer is refused without showing it. Measuring them would add a tenth of a second
