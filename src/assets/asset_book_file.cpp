@@ -1,12 +1,14 @@
 #include "assets/asset_book_file.h"
 
+#include "assets/asset_rules.h"
 #include "assets/depreciation.h"
+#include "bookfile/book_file_checks.h"
 #include "bookfile/book_file_reading.h"
 #include "storage/connection.h"
 
 namespace {
 
-constexpr qint64 max_amount = 999'999'999'999;
+constexpr qint64 max_amount = MAX_ASSET_AMOUNT;
 
 bool has_table(SQLite::Database& file, const char* table)
 {
@@ -17,7 +19,7 @@ bool has_table(SQLite::Database& file, const char* table)
 
 QString row_text(const SQLite::Column& value)
 {
-    return value.isNull() ? QStringLiteral("NULL") : text_of(value);
+    return shown_value(value);
 }
 
 [[noreturn]] void refuse(const char* table, const SQLite::Column& id, const QString& what)
@@ -111,6 +113,8 @@ void import_asset_tables(SQLite::Database& file, SQLite::Database& app, qint64 b
         SQLite::Statement add(app, "INSERT INTO fixed_assets (book_id, account_id, name, quantity, acquired, cost, "
                                    "method, useful_life, business_share, start_year, start_balance, disposed, note) "
                                    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+        // The imported book's accounts, copied from the file's before.
+        SQLite::Statement is_asset_account(app, "SELECT 1 FROM accounts WHERE id = ? AND category = '資産'");
         const char* table = "fixed_assets";
         while (assets.executeStep()) {
             const SQLite::Column id = assets.getColumn(0);
@@ -162,6 +166,27 @@ void import_asset_tables(SQLite::Database& file, SQLite::Database& app, qint64 b
                 refuse(
                     table, id,
                     QStringLiteral(" disposed（除却・売却年月日）「%1」が正しくありません。").arg(row_text(disposed)));
+
+            // The values are of the register's types now; they must also keep its rules,
+            // as the editor would have them.
+            AssetFacts facts;
+            facts.name = text_of(name).trimmed();
+            is_asset_account.bind(1, static_cast<int64_t>(account->second));
+            facts.asset_account = is_asset_account.executeStep();
+            is_asset_account.reset();
+            facts.acquired = text_of(acquired);
+            facts.cost = cost.getInt64();
+            facts.method = method_from_key(text_of(method));
+            facts.useful_life = life.getInt64();
+            facts.business_share = share.getInt64();
+            if (!no_start) {
+                facts.start_year = start_year.getInt64();
+                facts.start_balance = start_balance.getInt64();
+            }
+            facts.disposed = disposed.isNull() ? QString() : text_of(disposed);
+            if (const std::optional<QString> fault = asset_fault(facts))
+                throw BookFileRefusal(QStringLiteral("%1 テーブルの id %2 の行は台帳に入れられません：%3")
+                                          .arg(QLatin1String(table), row_text(id), *fault));
 
             add.bind(1, static_cast<int64_t>(book_id));
             add.bind(2, static_cast<int64_t>(account->second));

@@ -1,6 +1,7 @@
 #include "assets/asset_store.h"
 
 #include "assets/asset_queries.h"
+#include "assets/asset_rules.h"
 
 #include "common/account_label.h"
 #include "common/amount_format.h"
@@ -18,9 +19,7 @@
 
 namespace {
 
-// Amounts the register takes: whole yen below a trillion, so that no product of the
-// computation leaves 64 bits.
-constexpr qint64 max_amount = 999'999'999'999;
+constexpr qint64 max_amount = MAX_ASSET_AMOUNT;
 
 AssetSaveOutcome invalid(const QString& message)
 {
@@ -45,14 +44,6 @@ std::optional<qint64> amount_in(const QString& text, qint64 low)
     if (!parsed.is_number() || parsed.value < low || parsed.value > max_amount)
         return std::nullopt;
     return parsed.value;
-}
-
-std::optional<int> int_in(const QString& text, int low, int high)
-{
-    const IntegerText parsed = parse_integer_text(text.trimmed());
-    if (!parsed.is_number() || parsed.value < low || parsed.value > high)
-        return std::nullopt;
-    return int(parsed.value);
 }
 
 bool book_exists(SQLite::Database& db, const BookId& book_id)
@@ -110,84 +101,52 @@ struct CheckedAsset {
     qint64 account_id = 0;
 };
 
+// The typed number, or `otherwise` (a value outside the field's range) when it is none.
+qint64 number_or(const QString& text, qint64 otherwise)
+{
+    const IntegerText parsed = parse_integer_text(text.trimmed());
+    return parsed.is_number() ? parsed.value : otherwise;
+}
+
 std::variant<CheckedAsset, QString> check_asset(SQLite::Database& db, const AssetInput& input)
 {
-    CheckedAsset checked;
-    AssetFigures& f = checked.figures;
-    f.name = input.name.trimmed();
-    if (f.name.isEmpty())
-        return QStringLiteral("名称を入力してください。");
-    f.quantity = input.quantity.trimmed();
-
+    AssetFacts facts;
+    facts.name = input.name.trimmed();
     SQLite::Statement account(db, "SELECT 1 FROM accounts WHERE id = ? AND book_id = ? AND category = '資産'");
     account.bind(1, static_cast<int64_t>(input.account_id));
     bind_book(account, 2, input.book_id);
-    if (!account.executeStep())
-        return QStringLiteral("勘定科目はこの帳簿の資産の科目から選んでください。");
-    checked.account_id = input.account_id;
-
-    f.acquired = input.acquired.trimmed();
-    const auto acquired = year_month_of(f.acquired);
-    if (!acquired)
-        return QStringLiteral("取得年月日はYYYY-MM-DDの形式の日付で入力してください。");
-
-    const auto cost = amount_in(input.cost, 1);
-    if (!cost)
-        return QStringLiteral("取得価額は1円以上の整数（円）で入力してください。");
-    f.cost = *cost;
-
-    const auto method = method_from_key(input.method);
-    if (!method)
-        return QStringLiteral("償却方法を選んでください。");
-    f.method = *method;
-    checked.method_key = input.method;
-    switch (f.method) {
-    case DepreciationMethod::StraightLine:
-        if (f.acquired < QLatin1String("2007-04-01"))
-            return QStringLiteral("取得年月日：2007年3月31日以前に取得した資産の定額法（旧定額法）は計算できません。");
-        break;
-    case DepreciationMethod::Lump:
-        if (f.cost < 100'000 || f.cost >= 200'000)
-            return QStringLiteral("取得価額：一括償却資産は10万円以上20万円未満の資産です。");
-        break;
-    case DepreciationMethod::Small:
-        if (f.cost >= 300'000)
-            return QStringLiteral("取得価額：少額減価償却資産は30万円未満の資産です。");
-        break;
-    }
-
-    const auto life = int_in(input.useful_life, MIN_USEFUL_LIFE, MAX_USEFUL_LIFE);
-    if (!life)
-        return QStringLiteral("耐用年数は2年から50年までの整数で入力してください。");
-    f.useful_life = *life;
-
-    const auto share = int_in(input.business_share, 1, 100);
-    if (!share)
-        return QStringLiteral("事業専用割合は1から100までの整数（%）で入力してください。");
-    f.business_share = *share;
-
+    facts.asset_account = account.executeStep();
+    facts.acquired = input.acquired.trimmed();
+    facts.cost = number_or(input.cost, 0);
+    facts.method = method_from_key(input.method);
+    facts.useful_life = number_or(input.useful_life, 0);
+    facts.business_share = number_or(input.business_share, 0);
     const QString start_year = input.start_year.trimmed();
     const QString start_balance = input.start_balance.trimmed();
-    if (start_year.isEmpty() != start_balance.isEmpty())
-        return QStringLiteral("台帳開始年と期首未償却残高は両方入力するか、両方空欄にしてください。");
-    if (!start_year.isEmpty()) {
-        const auto year = int_in(start_year, acquired->year + 1, 9999);
-        if (!year)
-            return QStringLiteral("台帳開始年は取得した年より後の年（西暦）で入力してください。");
-        const auto balance = amount_in(start_balance, 0);
-        if (!balance || *balance > f.cost)
-            return QStringLiteral("期首未償却残高は0円以上、取得価額以下の整数（円）で入力してください。");
-        f.start_year = *year;
-        f.start_balance = *balance;
-    }
+    if (!start_year.isEmpty())
+        facts.start_year = number_or(start_year, 0);
+    if (!start_balance.isEmpty())
+        facts.start_balance = number_or(start_balance, -1);
+    facts.disposed = input.disposed.trimmed();
+    if (const std::optional<QString> fault = asset_fault(facts))
+        return *fault;
 
-    f.disposed = input.disposed.trimmed();
-    if (!f.disposed.isEmpty()) {
-        if (!year_month_of(f.disposed))
-            return QStringLiteral("除却・売却年月日はYYYY-MM-DDの形式の日付で入力してください。");
-        if (f.disposed < f.acquired)
-            return QStringLiteral("除却・売却年月日は取得年月日以後の日付で入力してください。");
+    CheckedAsset checked;
+    AssetFigures& f = checked.figures;
+    f.name = facts.name;
+    f.quantity = input.quantity.trimmed();
+    checked.account_id = input.account_id;
+    f.acquired = facts.acquired;
+    f.cost = facts.cost;
+    f.method = *facts.method;
+    checked.method_key = input.method;
+    f.useful_life = int(facts.useful_life);
+    f.business_share = int(facts.business_share);
+    if (facts.start_year) {
+        f.start_year = int(*facts.start_year);
+        f.start_balance = *facts.start_balance;
     }
+    f.disposed = facts.disposed;
     f.note = input.note.trimmed();
     return checked;
 }

@@ -1,6 +1,7 @@
 #include "bookfile/book_file_import.h"
 
 #include "assets/asset_book_file.h"
+#include "bookfile/book_file_checks.h"
 #include "bookfile/book_file_reading.h"
 #include "bookfile/book_file_values.h"
 #include "bookfile/book_file_versions.h"
@@ -44,7 +45,7 @@ constexpr const char* read_tables[] = {"books",           "accounts",
 
 QString id_text(const SQLite::Column& id)
 {
-    return id.isNull() ? QStringLiteral("NULL") : text_of(id);
+    return shown_value(id);
 }
 
 [[noreturn]] void refuse_absent(const char* table, const SQLite::Column& id, const char* column)
@@ -85,11 +86,12 @@ void require_plain_tables(SQLite::Database& file)
             const QString type = text_of(schema.getColumn(1));
             const QString sql = text_of(schema.getColumn(2)).trimmed();
             if (type != QLatin1String("table") || sql.startsWith(QLatin1String("CREATE VIRTUAL"), Qt::CaseInsensitive))
-                throw Refusal(
-                    QStringLiteral("ファイルの %1 は通常のテーブルではありません。").arg(text_of(schema.getColumn(0))));
+                throw Refusal(QStringLiteral("ファイルの %1 は通常のテーブルではありません。")
+                                  .arg(shown_value(schema.getColumn(0))));
         }
         schema.reset();
         require_no_generated_columns(file, table);
+        require_constant_defaults(file, table);
     }
 }
 
@@ -127,7 +129,7 @@ void require_distinct_entry_ids(SQLite::Database& file)
                                      "GROUP BY id HAVING COUNT(*) > 1 LIMIT 1");
     if (repeated.executeStep())
         throw Refusal(QStringLiteral("journal_entries テーブルに id %1 の行が複数あります。")
-                          .arg(text_of(repeated.getColumn(0))));
+                          .arg(shown_value(repeated.getColumn(0))));
 }
 
 // The file's journal tables have every column the copy reads: preparing a query of them
@@ -662,9 +664,11 @@ Result<BookFileImport> import_book_file(const QString& db_path, const QString& f
         // the commit; it holds every book, not one to take in.
         if (same_file(file_path, db_path))
             throw Refusal(QStringLiteral("アプリケーションのデータベースファイルは開けません。"));
-        SQLite::Database file = open_book_file_for_reading(file_path);
+        const ReadableBookFile readable(file_path);
+        SQLite::Database file = open_book_file_for_reading(readable.path());
         const int file_version = book_file_version(file);
         require_plain_tables(file);
+        require_value_sizes(file);
 
         SQLite::Statement first_book(file, "SELECT id, name FROM books ORDER BY id ASC LIMIT 1");
         if (!first_book.executeStep())
@@ -692,7 +696,7 @@ Result<BookFileImport> import_book_file(const QString& db_path, const QString& f
         if (existing && !(confirm_replace && confirm_replace(name)))
             return Result<BookFileImport>::ok({BookFileImport::Outcome::Declined, name});
         // The entries and lines are copied from the file by SQL, read-only and unchanged.
-        attach_book_file(app, file_path, "bookfile");
+        attach_book_file(app, readable.path(), "bookfile");
 
         const SQLite::Column file_book_id = first_book.getColumn(0);
         const qint64 entries = count_entries(file);
@@ -722,6 +726,6 @@ Result<BookFileImport> import_book_file(const QString& db_path, const QString& f
         }
         return Result<BookFileImport>::ok({BookFileImport::Outcome::Imported, name});
     } catch (const std::exception& error) {
-        return Result<BookFileImport>::fail(error_text(error));
+        return Result<BookFileImport>::fail(book_file_error_text(error));
     }
 }

@@ -108,17 +108,74 @@ void configure(SQLite::Database& db, std::initializer_list<std::pair<int, int>> 
     }
 }
 
-} // namespace
-
-SQLite::Database open_book_file_for_reading(const QString& path)
+// Refuses a path whose file, or a side file SQLite would open beside it, is not a regular
+// file: opening one could wait for ever.
+void require_regular_files(const std::vector<std::filesystem::path>& paths)
 {
-    const std::vector<std::filesystem::path> paths = database_paths(path);
     for (const std::filesystem::path& base : paths) {
         for (const char* suffix : {"", "-journal", "-wal", "-shm"}) {
             if (irregular(with_suffix(base, suffix)))
                 throw BookFileRefusal(QStringLiteral("通常のファイルではないため開けません。"));
         }
     }
+}
+
+QString qt_path(const std::filesystem::path& path)
+{
+    return QString::fromStdU16String(path.u16string());
+}
+
+} // namespace
+
+ReadableBookFile::ReadableBookFile(const QString& path) : m_path(path)
+{
+    const std::vector<std::filesystem::path> paths = database_paths(path);
+    require_regular_files(paths);
+    // Whatever the file's header says: SQLite reads a -wal it finds beside a file.
+    const bool wal = needs_wal_reader(paths);
+    // SQLite names the side files after the resolved path (the last one).
+    const std::filesystem::path journal = with_suffix(paths.back(), "-journal");
+    // A rollback journal left by a writer that stopped mid-way: SQLite must write the
+    // file back to its last commit before reading it, which a reader cannot.
+    const bool pending_journal = !wal && has_content(journal);
+    if (!wal && !pending_journal)
+        return;
+    const std::filesystem::path side = wal ? with_suffix(paths.back(), "-wal") : journal;
+    const QString suffix = wal ? QStringLiteral("-wal") : QStringLiteral("-journal");
+    const QString failed = QStringLiteral("帳簿ファイルを一時フォルダにコピーできないため読み込めません。");
+    m_copy = std::make_unique<QTemporaryDir>();
+    if (!m_copy->isValid())
+        throw BookFileRefusal(failed);
+    const QString copy = m_copy->filePath(QStringLiteral("book.accbook"));
+    const QString copy_side = copy + suffix;
+    if (!QFile::copy(path, copy) || (is_there(side) && !QFile::copy(qt_path(side), copy_side)))
+        throw BookFileRefusal(failed);
+    // A copy keeps the permissions of its original, which may be read-only; the copy is
+    // this reader's own.
+    for (const QString& copied : {copy, copy_side}) {
+        if (QFile::exists(copied))
+            QFile::setPermissions(copied, QFile::ReadOwner | QFile::WriteOwner);
+    }
+    if (pending_journal) {
+        // SQLite brings the copy back to the file's last commit at its first read, as it
+        // would the file itself for its next writer.
+        SQLite::Database rollback(utf8(copy), SQLite::OPEN_READWRITE, 5000);
+        configure(rollback, {
+                                {SQLITE_DBCONFIG_DEFENSIVE, 1},
+                                {SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0},
+                                {SQLITE_DBCONFIG_ENABLE_TRIGGER, 0},
+                                {SQLITE_DBCONFIG_ENABLE_VIEW, 0},
+                            });
+        rollback.execAndGet("SELECT count(*) FROM sqlite_schema");
+    }
+    m_path = copy;
+}
+
+ReadableBookFile::~ReadableBookFile() = default;
+
+SQLite::Database open_book_file_for_reading(const QString& path)
+{
+    require_regular_files(database_paths(path));
 
     SQLite::Database file = read_as_immutable(path) ? SQLite::Database(file_uri(path) + "?immutable=1",
                                                                        SQLite::OPEN_READONLY | SQLite::OPEN_URI, 5000)

@@ -5,7 +5,9 @@
 #include <SQLiteCpp/SQLiteCpp.h>
 
 #include <QString>
+#include <QTemporaryDir>
 
+#include <memory>
 #include <stdexcept>
 #include <string>
 
@@ -13,6 +15,32 @@
 class BookFileRefusal : public std::runtime_error {
 public:
     explicit BookFileRefusal(const QString& message) : std::runtime_error(message.toStdString()) {}
+};
+
+// The book file at a path as the open reads it, so that nothing beside it is created or
+// changed: the file itself, or, for a file that needs the -wal and -shm files a reader of
+// WAL mode uses (a -wal that holds rows not yet in the file, or both side files there;
+// SQLite reads a -wal beside a file whatever its header says), a copy of the file and its
+// -wal in a private temporary folder, removed with this object. A file with a rollback
+// journal beside it that a writer left mid-way is copied with it too, and the copy brought
+// back to the file's last commit, which a reader of the file itself cannot do.
+// A reader of the file itself would create a -shm, or write into one a writer keeps, and
+// read as immutable it would not see the -wal's rows; the copy is read with them.
+// Throws BookFileRefusal for a path that is not a regular file (as
+// open_book_file_for_reading) and when the copy cannot be made.
+class ReadableBookFile {
+public:
+    explicit ReadableBookFile(const QString& path);
+    ~ReadableBookFile();
+    ReadableBookFile(const ReadableBookFile&) = delete;
+    ReadableBookFile& operator=(const ReadableBookFile&) = delete;
+
+    // The path to read: the file's, or its copy's.
+    const QString& path() const { return m_path; }
+
+private:
+    std::unique_ptr<QTemporaryDir> m_copy;
+    QString m_path;
 };
 
 // Opens the book file at `path` read-only, with SQLite's defensive mode on and nothing of

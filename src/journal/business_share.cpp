@@ -60,13 +60,29 @@ Result<ShareTable> load_share_table(const QString& db_path, const BookId& book_i
     }
 }
 
+std::optional<QString> share_percent_fault(qint64 percent)
+{
+    if (percent < 1 || percent > 100)
+        return QStringLiteral("事業割合（%）は 1〜100 の整数で入力してください。");
+    return std::nullopt;
+}
+
+std::optional<QString> share_account_fault(const QString& category)
+{
+    if (category != QStringLiteral("費用"))
+        return QStringLiteral("按分は費用の勘定科目にだけ設定できます。");
+    return std::nullopt;
+}
+
 Status set_business_share(const QString& db_path, const BookId& book_id, qint64 account_code,
                           const QString& percent_text)
 {
     const bool clear = percent_text.trimmed().isEmpty();
     const IntegerText percent = parse_integer_text(percent_text);
-    if (!clear && (!percent.is_number() || percent.value < 1 || percent.value > 100))
-        return Status::fail(QStringLiteral("事業割合（%）は 1〜100 の整数で入力してください。"));
+    if (!clear) {
+        if (const std::optional<QString> fault = share_percent_fault(percent.is_number() ? percent.value : 0))
+            return Status::fail(*fault);
+    }
     try {
         SQLite::Database db = open_database(db_path);
         SQLite::Transaction transaction(db);
@@ -77,8 +93,8 @@ Status set_business_share(const QString& db_path, const BookId& book_id, qint64 
         if (!account.executeStep())
             return Status::fail(QStringLiteral("勘定科目が見つかりません。"));
         const qint64 account_id = account.getColumn(0).getInt64();
-        if (text_of(account.getColumn(1)) != QStringLiteral("費用"))
-            return Status::fail(QStringLiteral("按分は費用の勘定科目にだけ設定できます。"));
+        if (const std::optional<QString> fault = share_account_fault(text_of(account.getColumn(1))))
+            return Status::fail(*fault);
         if (clear) {
             SQLite::Statement remove(db, "DELETE FROM business_shares WHERE account_id = ?");
             remove.bind(1, static_cast<int64_t>(account_id));

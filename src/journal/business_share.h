@@ -12,6 +12,8 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <optional>
+
 // The parts of an amount split by a business share.
 struct ShareSplit {
     qint64 business = 0; // stays on the expense account
@@ -45,6 +47,12 @@ Result<QList<BusinessShare>> load_business_shares(const QString& db_path, const 
 
 // The book's shares for splitting. Fails with SQLite's message.
 Result<ShareTable> load_share_table(const QString& db_path, const BookId& book_id);
+
+// The rules of a business share, for the settings and for a book file's rows: why
+// `percent` cannot be a share ("事業割合（%）は 1〜100 の整数で入力してください。"), and why an
+// account of `category` cannot have one ("按分は費用の勘定科目にだけ設定できます。"), or nothing.
+std::optional<QString> share_percent_fault(qint64 percent);
+std::optional<QString> share_account_fault(const QString& category);
 
 // Sets the business share of the book's account `account_code` from the typed text, or
 // removes it when the text is blank (the whole amount is business again). Fails, writing

@@ -1,5 +1,6 @@
 #include "journal/entry_history_book_file.h"
 
+#include "bookfile/book_file_checks.h"
 #include "bookfile/book_file_reading.h"
 #include "journal/entry_history_db.h"
 #include "journal/entry_info.h"
@@ -19,7 +20,7 @@ bool has_table(SQLite::Database& db, const char* table)
 
 QString row_text(const SQLite::Column& value)
 {
-    return value.isNull() ? QStringLiteral("NULL") : text_of(value);
+    return shown_value(value);
 }
 
 // The row is named by its id, or for year_locks (keyed by book and year) by its year.

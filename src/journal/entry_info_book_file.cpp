@@ -1,5 +1,6 @@
 #include "journal/entry_info_book_file.h"
 
+#include "bookfile/book_file_checks.h"
 #include "bookfile/book_file_reading.h"
 #include "common/book_queries.h"
 #include "journal/entry_info.h"
@@ -28,7 +29,7 @@ bool has_table(SQLite::Database& db, const char* table)
 
 QString row_text(const SQLite::Column& value)
 {
-    return value.isNull() ? QStringLiteral("NULL") : text_of(value);
+    return shown_value(value);
 }
 
 [[noreturn]] void refuse(const char* table, const QString& row, const QString& what)

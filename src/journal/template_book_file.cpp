@@ -1,6 +1,8 @@
 #include "journal/template_book_file.h"
 
+#include "bookfile/book_file_checks.h"
 #include "bookfile/book_file_reading.h"
+#include "journal/business_share.h"
 #include "journal/entry_info.h"
 #include "journal/template_tables.h"
 #include "storage/connection.h"
@@ -30,7 +32,7 @@ bool has_column(SQLite::Database& file, const char* table, const char* column)
 
 QString row_text(const SQLite::Column& value)
 {
-    return value.isNull() ? QStringLiteral("NULL") : text_of(value);
+    return shown_value(value);
 }
 
 [[noreturn]] void refuse(const char* table, const QString& row, const QString& what)
@@ -183,7 +185,7 @@ void import_templates(SQLite::Database& file, SQLite::Database& app, qint64 book
             if (!of_book(templates.getColumn(1), file_book_id))
                 continue; // a template of another book of the file
             if (names.contains(text_of(name)))
-                refuse("entry_templates", row, QStringLiteral(" name「%1」は重複しています。").arg(text_of(name)));
+                refuse("entry_templates", row, QStringLiteral(" name「%1」は重複しています。").arg(row_text(name)));
             names.insert(text_of(name));
             bind_id(add, 1, book_id);
             add.bind(2, name.getString());
@@ -246,6 +248,8 @@ void import_shares(SQLite::Database& file, SQLite::Database& app,
     SQLite::Statement shares(file, "SELECT account_id, percent FROM business_shares ORDER BY account_id");
     SQLite::Statement add(app, "INSERT INTO business_shares (account_id, percent) VALUES (?, ?) "
                                "ON CONFLICT (account_id) DO UPDATE SET percent = excluded.percent");
+    // The imported book's accounts, copied from the file's before.
+    SQLite::Statement category(app, "SELECT category FROM accounts WHERE id = ?");
     while (shares.executeStep()) {
         const SQLite::Column account_id = shares.getColumn(0);
         const SQLite::Column percent = shares.getColumn(1);
@@ -257,6 +261,13 @@ void import_shares(SQLite::Database& file, SQLite::Database& app,
         const auto account = account_id_map.find(account_id.getInt64());
         if (account == account_id_map.end())
             continue;
+        // The settings' rules, as for a share typed there.
+        category.bind(1, static_cast<int64_t>(account->second));
+        const QString account_category = category.executeStep() ? text_of(category.getColumn(0)) : QString();
+        category.reset();
+        const std::optional<QString> fault = share_percent_fault(percent.getInt64());
+        if (const std::optional<QString> why = fault ? fault : share_account_fault(account_category))
+            refuse("business_shares", row, QStringLiteral("按分は読み込めません：%1").arg(*why));
         bind_id(add, 1, account->second);
         add.bind(2, percent.getInt64());
         add.exec();

@@ -1,5 +1,6 @@
 #include "statements/statement_book_file.h"
 
+#include "bookfile/book_file_checks.h"
 #include "bookfile/book_file_reading.h"
 #include "statements/statement_lines.h"
 #include "statements/statement_schema.h"
@@ -18,7 +19,7 @@ bool has_table(SQLite::Database& file, const char* table)
 
 QString row_text(const SQLite::Column& value)
 {
-    return value.isNull() ? QStringLiteral("NULL") : text_of(value);
+    return shown_value(value);
 }
 
 [[noreturn]] void refuse(const char* table, const QString& row, const QString& what)

@@ -117,6 +117,27 @@ private slots:
         QTest::newRow("account")
             << "UPDATE fixed_assets SET account_id = 999"
             << "fixed_assets テーブルの id 1 の行の account_id（999）はこのファイルの帳簿の勘定科目ではありません。";
+        // The register's own rules, as the editor shows them: a file is held to them too.
+        const QString kept_out = QStringLiteral("fixed_assets テーブルの id 1 の行は台帳に入れられません：");
+        QTest::newRow("一括償却資産 of 4,800,000")
+            << "UPDATE fixed_assets SET method = 'lump', useful_life = 3"
+            << kept_out + "取得価額：一括償却資産は10万円以上20万円未満の資産です。";
+        QTest::newRow("少額減価償却資産 of 300,000") << "UPDATE fixed_assets SET method = 'small', cost = 300000"
+                                                     << kept_out + "取得価額：少額減価償却資産は30万円未満の資産です。";
+        QTest::newRow("asset on 511 種苗費")
+            << "UPDATE fixed_assets SET account_id = (SELECT id FROM accounts WHERE code = 511)"
+            << kept_out + "勘定科目はこの帳簿の資産の科目から選んでください。";
+        QTest::newRow("定額法 acquired in 2001")
+            << "UPDATE fixed_assets SET acquired = '2001-05-01'"
+            << kept_out + "取得年月日：2007年3月31日以前に取得した資産の定額法（旧定額法）は計算できません。";
+        QTest::newRow("start year before the acquisition")
+            << "UPDATE fixed_assets SET start_year = 2023, start_balance = 100000"
+            << kept_out + "台帳開始年は取得した年より後の年（西暦）で入力してください。";
+        QTest::newRow("start year of the acquisition")
+            << "UPDATE fixed_assets SET start_year = 2024, start_balance = 100000"
+            << kept_out + "台帳開始年は取得した年より後の年（西暦）で入力してください。";
+        QTest::newRow("name of spaces") << "UPDATE fixed_assets SET name = '　 '"
+                                        << "fixed_assets テーブルの id 1 の行の name（名称）がありません。";
         QTest::newRow("growing amount")
             << "UPDATE growing_costs SET income = -1"
             << "growing_costs テーブルの id 1 の行の income が0円以上の整数ではありません。";
@@ -134,17 +155,25 @@ private slots:
         growing.year = 2025;
         growing.name = QStringLiteral("ぶどう");
         QVERIFY(save_growing_cost(book.path, growing).kind == AssetSaveOutcome::Kind::Saved);
+        const QList<QStringList> register_before = register_of(book, 1);
+        QCOMPARE(register_before.size(), 1);
         const QString file = book.file_in_dir(QStringLiteral("book.accbook"));
         QVERIFY(export_book_file(book.path, 1, QStringLiteral("壊れた帳簿"), file));
         {
             SQLite::Database db(file.toStdString(), SQLite::OPEN_READWRITE);
             db.exec(update.toStdString());
         }
-        const qint64 books = book.count("SELECT COUNT(*) FROM books");
+        const QList<QStringList> before = book.rows("SELECT (SELECT COUNT(*) FROM books), "
+                                                    "(SELECT COUNT(*) FROM accounts), "
+                                                    "(SELECT COUNT(*) FROM journal_entries), "
+                                                    "(SELECT COUNT(*) FROM growing_costs)");
         const auto imported = import_book_file(book.path, file, [](const QString&) { return true; });
         QVERIFY(!imported);
         QCOMPARE(imported.error(), message);
-        QCOMPARE(book.count("SELECT COUNT(*) FROM books"), books);
+        QCOMPARE(book.rows("SELECT (SELECT COUNT(*) FROM books), (SELECT COUNT(*) FROM accounts), "
+                           "(SELECT COUNT(*) FROM journal_entries), (SELECT COUNT(*) FROM growing_costs)"),
+                 before);
+        QCOMPARE(register_of(book, 1), register_before);
         QCOMPARE(book.count("SELECT COUNT(*) FROM fixed_assets"), qint64(1));
     }
 

@@ -1,7 +1,9 @@
 #include "accounts/ui/accounts_frame.h"
 #include "app/ui/app.h"
+#include "bookfile/book_file_checks.h"
 #include "bookfile/book_file_export.h"
 #include "bookfile/book_file_import.h"
+#include "bookfile/book_file_reading.h"
 #include "storage/app_paths.h"
 #include "storage/schema.h"
 #include "support/console_capture.h"
@@ -14,6 +16,8 @@
 #include <QFile>
 #include <QPushButton>
 #include <QTest>
+
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <optional>
@@ -714,6 +718,23 @@ private slots:
                "CREATE TABLE users (id INTEGER PRIMARY KEY, username TEXT);"
                "ALTER TABLE accounts ADD COLUMN note TEXT DEFAULT 'x'"
             << "ファイル帳簿" << base;
+        // Short constant defaults, and the time of the insert, are no content of the file's.
+        QTest::newRow("constant defaults and times")
+            << "ALTER TABLE accounts ADD COLUMN a TEXT DEFAULT '';"
+               "ALTER TABLE accounts ADD COLUMN b INTEGER DEFAULT -1;"
+               "ALTER TABLE accounts ADD COLUMN c REAL DEFAULT (2.5e3);"
+               "ALTER TABLE accounts ADD COLUMN d BLOB DEFAULT X'00FF';"
+               "ALTER TABLE accounts ADD COLUMN e TEXT DEFAULT 'it''s';"
+               "ALTER TABLE books RENAME TO old_books;"
+               "CREATE TABLE books (id INTEGER PRIMARY KEY, name TEXT, f TEXT DEFAULT CURRENT_TIMESTAMP);"
+               "INSERT INTO books (id, name) SELECT id, name FROM old_books;"
+               "ALTER TABLE journal_entries RENAME TO old_entries;"
+               "CREATE TABLE journal_entries (id INTEGER PRIMARY KEY, book_id INTEGER, entry_date TEXT, "
+               "  description TEXT, created_at TEXT DEFAULT (DATETIME('now', 'localtime')), "
+               "  changed_at TEXT DEFAULT (strftime('%Y-%m-%dT%H:%M:%f', 'now')));"
+               "INSERT INTO journal_entries (id, book_id, entry_date, description) "
+               "  SELECT id, book_id, entry_date, description FROM old_entries"
+            << "ファイル帳簿" << base;
         // Files of every layout up to this program's own open; the fixture's files carry
         // layout 0, the first released one.
         QTest::newRow("layout 0") << "PRAGMA user_version = 0"
@@ -788,16 +809,24 @@ private slots:
         QTest::addColumn<bool>("read_name"); // the name was read, so a book of that name is asked about
 
         const QString failed = QStringLiteral("error|インポートエラー|データのインポートに失敗しました: ");
-        QTest::newRow("text file") << "text:家計簿メモ\n1,2,3\n" << failed + "file is not a database" << false;
+        QTest::newRow("text file")
+            << "text:家計簿メモ\n1,2,3\n"
+            << failed + "帳簿ファイルではないか、ファイルが壊れているため読み込めません。（file is not a database）"
+            << false;
         QTest::newRow("the application database")
             << "app:" << failed + "アプリケーションのデータベースファイルは開けません。" << false;
         QTest::newRow("empty books table")
             << "DELETE FROM books"
             << "error|インポートエラー|インポート対象のファイルに帳簿データが見つかりません。" << false;
-        QTest::newRow("missing table") << "DROP TABLE journal_details" << failed + "no such table: journal_details"
-                                       << true;
-        QTest::newRow("missing column") << "ALTER TABLE accounts DROP COLUMN category"
-                                        << failed + "no such column: category" << true;
+        QTest::newRow("missing table")
+            << "DROP TABLE journal_details"
+            << failed
+                   + "帳簿ファイルに必要なテーブルまたは列がないため読み込めません。（no such table: journal_details）"
+            << true;
+        QTest::newRow("missing column")
+            << "ALTER TABLE accounts DROP COLUMN category"
+            << failed + "帳簿ファイルに必要なテーブルまたは列がないため読み込めません。（no such column: category）"
+            << true;
         QTest::newRow("text amount") << "UPDATE journal_details SET amount = '五百' WHERE id = 2"
                                      << failed + "journal_details テーブルの id 2 の行の amount が整数ではありません。"
                                      << true;
@@ -837,9 +866,15 @@ private slots:
                "UPDATE journal_details SET type = NULL WHERE id = 2"
             << failed + "journal_details テーブルの id 2 の行に type がありません。" << true;
         QTest::newRow("repeated code") << "INSERT INTO accounts VALUES (3, 2, 101, '現金2', '資産', NULL)"
-                                       << failed + "UNIQUE constraint failed: accounts.book_id, accounts.code" << true;
+                                       << failed
+                                              + "ファイルの内容が帳簿の決まりに合わないため読み込めません。（UNIQUE "
+                                                "constraint failed: accounts.book_id, accounts.code）"
+                                       << true;
         QTest::newRow("repeated name") << "INSERT INTO accounts VALUES (3, 2, 102, '現金', '資産', NULL)"
-                                       << failed + "UNIQUE constraint failed: accounts.book_id, accounts.name" << true;
+                                       << failed
+                                              + "ファイルの内容が帳簿の決まりに合わないため読み込めません。（UNIQUE "
+                                                "constraint failed: accounts.book_id, accounts.name）"
+                                       << true;
         QTest::newRow("two entries with one id")
             << "ALTER TABLE journal_entries RENAME TO old_entries;"
                "CREATE TABLE journal_entries (id INTEGER, book_id INTEGER, entry_date TEXT, description TEXT);"
@@ -937,6 +972,91 @@ private slots:
             << "ALTER TABLE books ADD COLUMN label TEXT GENERATED ALWAYS AS (upper(name))"
             << failed + "books テーブルに生成列があるため読み込めません。" << false;
 
+        // A default is given to every row stored before its column was added: a long one
+        // multiplies a few bytes of file by the table's rows, an expression computes them.
+        const QString long_text = QString(101, u'x');
+        QTest::newRow("long default of a column added after the rows")
+            << "ALTER TABLE journal_entries RENAME TO old_entries;"
+               "CREATE TABLE journal_entries (id INTEGER PRIMARY KEY, book_id INTEGER, entry_date TEXT, "
+               "  created_at TEXT);"
+               "INSERT INTO journal_entries SELECT id, book_id, entry_date, created_at FROM old_entries;"
+               "ALTER TABLE journal_entries ADD COLUMN description TEXT DEFAULT '"
+                   + long_text + "'"
+            << failed
+                   + "journal_entries テーブルの列 description "
+                     "の既定値（DEFAULT）が長すぎる（100文字まで）ため読み込めません。"
+            << false;
+        QTest::newRow("long default of a rule's words")
+            << "CREATE TABLE import_rules (id INTEGER PRIMARY KEY, book_id INTEGER, account_id INTEGER);"
+               "INSERT INTO import_rules VALUES (1, 1, 2);"
+               "ALTER TABLE import_rules ADD COLUMN words TEXT DEFAULT X'"
+                   + QString(102, u'A') + "'"
+            << failed
+                   + "import_rules テーブルの列 words の既定値（DEFAULT）が長すぎる（100文字まで）ため読み込めません。"
+            << false;
+        QTest::newRow("default computed by an expression")
+            << "ALTER TABLE accounts RENAME TO old_accounts;"
+               "CREATE TABLE accounts (id INTEGER PRIMARY KEY, book_id INTEGER, code INTEGER, name TEXT, "
+               "  category TEXT, subcategory TEXT DEFAULT (hex(zeroblob(10))));"
+               "INSERT INTO accounts SELECT * FROM old_accounts"
+            << failed + "accounts テーブルの列 subcategory の既定値（DEFAULT）が定数ではないため読み込めません。"
+            << false;
+
+        // Values longer than anything the program writes are refused before any is read.
+        QTest::newRow("long bank name")
+            << "CREATE TABLE import_mappings (book_id INTEGER, bank_name TEXT, layout TEXT, header_rows INTEGER, "
+               "  date_column INTEGER, description_column INTEGER, deposit_column INTEGER, "
+               "  withdrawal_column INTEGER, balance_column INTEGER);"
+               "INSERT INTO import_mappings VALUES (1, printf('%.*c', 1001, 'b'), 'columns', 0, 0, 1, 2, 3, 4)"
+            << failed + "import_mappings テーブルの bank_name " + QString(40, u'b')
+                   + "… の行の bank_name が長すぎます（1000文字まで）。"
+            << false;
+        QTest::newRow("long description")
+            << "UPDATE journal_entries SET description = printf('%.*c', 10001, 'd')"
+            << failed + "journal_entries テーブルの id 1 の行の description が長すぎます（10000文字まで）。" << false;
+        QTest::newRow("long type") << "UPDATE journal_details SET type = printf('%.*c', 101, 'x') WHERE id = 2"
+                                   << failed
+                                          + "journal_details テーブルの id 2 の行の type が長すぎます（100文字まで）。"
+                                   << false;
+        QTest::newRow("long amount as text")
+            << "UPDATE journal_details SET amount = printf('%.*c', 1000, 'x') WHERE id = 2"
+            << failed + "journal_details テーブルの id 2 の行の amount が整数ではありません。" << true;
+        QTest::newRow("long code as blob")
+            << "UPDATE accounts SET code = zeroblob(101) WHERE id = 2"
+            << failed + "accounts テーブルの id 2 の行の code が長すぎます（100文字まで）。" << false;
+        QTest::newRow("long rule words")
+            << "CREATE TABLE import_rules (id INTEGER PRIMARY KEY, book_id INTEGER, words TEXT, account_id INTEGER);"
+               "INSERT INTO import_rules VALUES (7, 1, zeroblob(10001), 2)"
+            << failed + "import_rules テーブルの id 7 の行の words が長すぎます（10000文字まで）。" << false;
+        QTest::newRow("long lines of a version")
+            << "CREATE TABLE entry_versions (id INTEGER PRIMARY KEY, book_id INTEGER, entry_id INTEGER, change TEXT, "
+               "  changed_at TEXT, entry_date TEXT, description TEXT, created_at TEXT, lines TEXT, "
+               "  voucher_no INTEGER, partner TEXT);"
+               "INSERT INTO entry_versions VALUES (3, 1, 1, 'edit', '2024-01-06 10:00:00', '2024-01-05', NULL, "
+               "  NULL, printf('%.*c', 1000001, 'l'), NULL, NULL)"
+            << failed + "entry_versions テーブルの id 3 の行の lines が長すぎます（1000000文字まで）。" << false;
+
+        // Bytes that are not text are shown escaped, so the message is whole.
+        QTest::newRow("id of a NUL and a byte that is not UTF-8")
+            << "ALTER TABLE journal_entries RENAME TO old_entries;"
+               "CREATE TABLE journal_entries (id, book_id INTEGER, entry_date TEXT, description TEXT);"
+               "INSERT INTO journal_entries SELECT id, book_id, entry_date, description FROM old_entries;"
+               "INSERT INTO journal_entries VALUES (X'00FF', 1, '2024-01-06', 'a'), (X'00FF', 1, '2024-01-07', 'b')"
+            << failed + "journal_entries テーブルに id \\x00\\xFF の行が複数あります。" << true;
+        QTest::newRow("value with a NUL")
+            << "CREATE TABLE entry_templates (id INTEGER PRIMARY KEY, book_id INTEGER, name TEXT, description TEXT);"
+               "CREATE TABLE entry_template_lines (id INTEGER PRIMARY KEY, template_id INTEGER, account_id INTEGER, "
+               "  type TEXT, amount INTEGER);"
+               "INSERT INTO entry_templates VALUES (1, 1, '売上', NULL);"
+               "INSERT INTO entry_template_lines VALUES (4, 1, 1, CAST(X'64006562FF' AS TEXT), NULL)"
+            << failed
+                   + "entry_template_lines テーブルの id 4 の行の type「d\\x00eb\\xFF」は debit でも credit "
+                     "でもありません。"
+            << true;
+        QTest::newRow("damaged file")
+            << "corrupt:" << failed + "ファイルが壊れているため読み込めません。（database disk image is malformed）"
+            << false;
+
         const QString newer =
             QStringLiteral("この帳簿ファイルは新しい版のTeverinで作成されたため読み込めません（形式 %1）。");
         QTest::newRow("next layout") << QStringLiteral("PRAGMA user_version = %1").arg(SCHEMA_VERSION + 1)
@@ -970,6 +1090,13 @@ private slots:
                 QVERIFY(QDir(db.dir()).mkdir(QStringLiteral("file.accbook")));
             } else if (extra.startsWith(QLatin1String("fifo"))) {
                 QVERIFY(make_fifo(extra, target));
+            } else if (extra == QLatin1String("corrupt:")) {
+                make_loose_book_file(target, {});
+                // The accounts table's page (the third) torn: its header says nothing SQLite knows.
+                QFile file(target);
+                QVERIFY(file.open(QIODevice::ReadWrite));
+                QVERIFY(file.seek(2 * 4096));
+                file.write(QByteArray(16, '\xEE'));
             } else if (extra.startsWith(QLatin1String("text:"))) {
                 QFile file(target);
                 QVERIFY(file.open(QIODevice::WriteOnly));
@@ -996,6 +1123,62 @@ private slots:
             QCOMPARE(app.current_book_id, BookId(1));
             QCOMPARE(app.book_selection_combo->count(), replace ? 2 : 1);
         }
+    }
+
+    // SQLite's English comes after a sentence saying what it means for the file; the
+    // program's own refusals, and a reference the open's rows leave dangling, stay as they are.
+    void failures_are_explained_data()
+    {
+        QTest::addColumn<int>("code"); // -1: the program's own refusal
+        QTest::addColumn<QString>("english");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("read-only") << SQLITE_READONLY << "attempt to write a readonly database"
+                                   << "読み取り専用の場所にあるか書き込みが許されていないため、処理を続けられません。"
+                                      "（attempt to write a readonly database）";
+        QTest::newRow("read-only, moved") << SQLITE_READONLY_DBMOVED << "attempt to write a readonly database"
+                                          << "読み取り専用の場所にあるか書き込みが許されていないため、"
+                                             "処理を続けられません。（attempt to write a readonly database）";
+        QTest::newRow("disk full")
+            << SQLITE_FULL << "database or disk is full"
+            << "ディスクの空きが足りないため、読み込みを完了できません。（database or disk is full）";
+        QTest::newRow("read error") << SQLITE_IOERR_READ << "disk I/O error"
+                                    << "ファイルの読み書き中にエラーが起きたため、読み込みを完了できません。"
+                                       "（disk I/O error）";
+        QTest::newRow("busy") << SQLITE_BUSY << "database is locked"
+                              << "ファイルかデータベースを他のプログラムが使っているため、読み込めません。"
+                                 "（database is locked）";
+        QTest::newRow("too big") << SQLITE_TOOBIG << "string or blob too big"
+                                 << "ファイルに大きすぎる値があるため読み込めません。（string or blob too big）";
+        QTest::newRow("cannot open") << SQLITE_CANTOPEN << "unable to open database file"
+                                     << "ファイルを開けません。場所と名前、読み取りの権限を確かめてください。"
+                                        "（unable to open database file）";
+        QTest::newRow("type mismatch")
+            << SQLITE_MISMATCH << "datatype mismatch"
+            << "ファイルの値の型が帳簿の列に合わないため読み込めません。（datatype mismatch）";
+        QTest::newRow("unknown collation")
+            << SQLITE_ERROR << "no such collation sequence: foo"
+            << "ファイルのテーブルがこのプログラムにない並べ方（照合順序）を使っているため読み込めません。"
+               "（no such collation sequence: foo）";
+        QTest::newRow("schema format") << SQLITE_ERROR << "unsupported file format"
+                                       << "このプログラムのSQLiteでは読めない形式のファイルのため読み込めません。"
+                                          "（unsupported file format）";
+        QTest::newRow("dangling reference") << SQLITE_CONSTRAINT_FOREIGNKEY << "FOREIGN KEY constraint failed"
+                                            << "FOREIGN KEY constraint failed";
+        QTest::newRow("other SQL error") << SQLITE_ERROR << "interrupted"
+                                         << "interrupted";
+        QTest::newRow("the program's refusal") << -1 << "通常のファイルではないため開けません。"
+                                               << "通常のファイルではないため開けません。";
+    }
+
+    void failures_are_explained()
+    {
+        QFETCH(int, code);
+        QFETCH(QString, english);
+        QFETCH(QString, shown);
+        if (code < 0)
+            QCOMPARE(book_file_error_text(BookFileRefusal(english)), shown);
+        else
+            QCOMPARE(book_file_error_text(SQLite::Exception(english.toStdString(), code)), shown);
     }
 
     // A book file is only read: nothing appears beside it, in a writable folder or on
@@ -1063,6 +1246,9 @@ private slots:
             QVERIFY(QFile::link(file, target));
         }
         const QByteArray digest = file_digest(file);
+        QList<QByteArray> digests;
+        for (const QString& each : present)
+            digests.append(file_digest(QDir(folder).filePath(each)));
         const QStringList before = folder_names(db.dir());
 
         const QFile::Permissions permissions = QFile::permissions(folder);
@@ -1088,25 +1274,125 @@ private slots:
         QCOMPARE(folder_names(folder), present);
         QCOMPARE(folder_names(db.dir()), before);
         QCOMPARE(file_digest(file), digest);
+        // The side files an earlier reader left are not written either.
+        for (qsizetype i = 0; i < present.size(); ++i)
+            QVERIFY2(file_digest(QDir(folder).filePath(present.at(i))) == digests.at(i), qPrintable(present.at(i)));
     }
 
     // Rows a writer has committed to the -wal file and not yet into the file itself are
-    // part of the book.
+    // part of the book: while the writer has the file open, and after it stopped without
+    // moving them into the file (the -wal left alone, without its -shm), also in a
+    // read-only folder. The folder is left byte for byte as it was: nothing created,
+    // nothing moved from the -wal into the file.
+    void opening_reads_a_wal_with_content_data()
+    {
+        QTest::addColumn<bool>("writer_open");
+        QTest::addColumn<bool>("read_only_folder");
+        QTest::addColumn<bool>("rollback_header"); // the file's header says rollback journal
+        QTest::newRow("writer open") << true << false << false;
+        QTest::newRow("writer gone, -wal left") << false << false << false;
+        QTest::newRow("writer gone, -wal left, read-only folder") << false << true << false;
+        // SQLite reads a -wal beside any file, whatever its header says.
+        QTest::newRow("-wal left beside a file of the rollback journal") << false << false << true;
+    }
+
     void opening_reads_a_wal_with_content()
     {
+        QFETCH(bool, writer_open);
+        QFETCH(bool, read_only_folder);
+        QFETCH(bool, rollback_header);
         TempBook db;
-        const QString target = db.file_in_dir(QStringLiteral("wal.accbook"));
-        make_loose_book_file(target, QStringLiteral("PRAGMA journal_mode = WAL"));
-        SQLite::Database writer(target.toStdString(), SQLite::OPEN_READWRITE);
-        writer.exec("PRAGMA wal_autocheckpoint = 0;"
-                    "INSERT INTO journal_entries VALUES (2, 1, '2024-02-01', 'WALのみ', NULL);"
-                    "INSERT INTO journal_details VALUES (3, 2, 2, 'credit', 7)");
-        QVERIFY(QFileInfo(target + QStringLiteral("-wal")).size() > 0);
+        QVERIFY(QDir(db.dir()).mkdir(QStringLiteral("media")));
+        QVERIFY(QDir(db.dir()).mkdir(QStringLiteral("written")));
+        const QString folder = db.file_in_dir(QStringLiteral("media"));
+        const QString written = QDir(db.file_in_dir(QStringLiteral("written"))).filePath(QStringLiteral("wal.accbook"));
+        make_loose_book_file(written, QStringLiteral("PRAGMA journal_mode = WAL"));
+        std::optional<SQLite::Database> writer(std::in_place, written.toStdString(), SQLite::OPEN_READWRITE);
+        writer->exec("PRAGMA wal_autocheckpoint = 0;"
+                     "INSERT INTO journal_entries VALUES (2, 1, '2024-02-01', 'WALのみ', NULL);"
+                     "INSERT INTO journal_details VALUES (3, 2, 2, 'credit', 7)");
+        QVERIFY(QFileInfo(written + QStringLiteral("-wal")).size() > 0);
+        QString target = written;
+        if (!writer_open) {
+            // What a writer that stopped at once leaves: the file and its -wal.
+            target = QDir(folder).filePath(QStringLiteral("wal.accbook"));
+            QVERIFY(QFile::copy(written, target));
+            QVERIFY(QFile::copy(written + QStringLiteral("-wal"), target + QStringLiteral("-wal")));
+            writer.reset();
+        }
+        if (rollback_header) {
+            QFile header(target);
+            QVERIFY(header.open(QIODevice::ReadWrite));
+            QVERIFY(header.seek(18));
+            QCOMPARE(header.write("\x01\x01", 2), qint64(2));
+        }
+        const QString beside = QFileInfo(target).absolutePath();
+        const QStringList names = folder_names(beside);
+        QList<QByteArray> digests;
+        for (const QString& name : names)
+            digests.append(file_digest(QDir(beside).filePath(name)));
 
+        const QFile::Permissions permissions = QFile::permissions(beside);
+        std::optional<WithoutFolderOverride> without_override;
+        if (read_only_folder) {
+            QVERIFY(QFile::setPermissions(beside, QFile::ReadOwner | QFile::ExeOwner));
+            without_override.emplace();
+            QFile probe(QDir(beside).filePath(QStringLiteral("probe")));
+            if (probe.open(QIODevice::WriteOnly)) {
+                probe.remove();
+                without_override.reset();
+                QFile::setPermissions(beside, permissions);
+                QSKIP("this user can write into a folder without write permission");
+            }
+        }
         const auto imported = import_book_file(db.path, target, {});
+        without_override.reset();
+        QVERIFY(QFile::setPermissions(beside, permissions));
+
         QVERIFY2(imported, qPrintable(imported.error()));
         QCOMPARE(book_content(db.path, 2),
                  loose_book_content + QStringList({"entry|2|2024-02-01|WALのみ|401|credit|7"}));
+        QCOMPARE(folder_names(beside), names);
+        for (qsizetype i = 0; i < names.size(); ++i)
+            QVERIFY2(file_digest(QDir(beside).filePath(names.at(i))) == digests.at(i), qPrintable(names.at(i)));
+    }
+
+    // A rollback journal a writer left when it stopped mid-way is honoured: the book is read
+    // as last committed, and the file and its journal stay byte for byte as they were (a
+    // reader of the file itself could not roll it back, and refused it as read-only).
+    void opening_rolls_back_a_journal_left_behind()
+    {
+        TempBook db;
+        QVERIFY(QDir(db.dir()).mkdir(QStringLiteral("media")));
+        QVERIFY(QDir(db.dir()).mkdir(QStringLiteral("written")));
+        const QString written = QDir(db.file_in_dir(QStringLiteral("written"))).filePath(QStringLiteral("b.accbook"));
+        make_loose_book_file(written, QStringLiteral("CREATE TABLE filler (x);"
+                                                     "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                                                     "WHERE i < 200) INSERT INTO filler SELECT zeroblob(1000) FROM n"));
+        const QString target = QDir(db.file_in_dir(QStringLiteral("media"))).filePath(QStringLiteral("b.accbook"));
+        {
+            SQLite::Database writer(written.toStdString(), SQLite::OPEN_READWRITE);
+            // A small cache makes the writer move changed pages into the file before the commit.
+            writer.exec("PRAGMA cache_size = 1; BEGIN; UPDATE journal_entries SET description = '書きかけ';"
+                        "UPDATE filler SET x = zeroblob(1001)");
+            QVERIFY(QFileInfo(written + QStringLiteral("-journal")).size() > 0);
+            QVERIFY(QFile::copy(written, target));
+            QVERIFY(QFile::copy(written + QStringLiteral("-journal"), target + QStringLiteral("-journal")));
+            writer.exec("ROLLBACK");
+        }
+        const QString folder = QFileInfo(target).absolutePath();
+        const QStringList names = folder_names(folder);
+        QCOMPARE(names, QStringList({"b.accbook", "b.accbook-journal"}));
+        QList<QByteArray> digests;
+        for (const QString& name : names)
+            digests.append(file_digest(QDir(folder).filePath(name)));
+
+        const auto imported = import_book_file(db.path, target, {});
+        QVERIFY2(imported, qPrintable(imported.error()));
+        QCOMPARE(book_content(db.path, 2), loose_book_content);
+        QCOMPARE(folder_names(folder), names);
+        for (qsizetype i = 0; i < names.size(); ++i)
+            QVERIFY2(file_digest(QDir(folder).filePath(names.at(i))) == digests.at(i), qPrintable(names.at(i)));
     }
 
     // The temporary file beside the target has a short name of its own, so a target name

@@ -412,6 +412,15 @@ private slots:
         QTest::newRow("share as text") << "INSERT INTO business_shares VALUES (33, '四十')"
                                        << "business_shares テーブルの account_id 33 の行の percent（四十）は 1〜100 "
                                           "の整数ではありません。";
+        // The settings take a share only on an expense account; so does a file.
+        QTest::newRow("share on 現金")
+            << "INSERT INTO business_shares VALUES ((SELECT id FROM accounts WHERE code = 101), 50)"
+            << "business_shares テーブルの account_id 1 の行の按分は読み込めません："
+               "按分は費用の勘定科目にだけ設定できます。";
+        QTest::newRow("share on 売上高")
+            << "INSERT INTO business_shares VALUES ((SELECT id FROM accounts WHERE code = 401), 100)"
+            << QStringLiteral("business_shares テーブルの account_id %1 の行の按分は読み込めません："
+                              "按分は費用の勘定科目にだけ設定できます。");
         QTest::newRow("line type") << "UPDATE entry_template_lines SET type = 'both' WHERE id = 1"
                                    << "entry_template_lines テーブルの id 1 の行の type「both」は debit でも credit "
                                       "でもありません。";
@@ -453,6 +462,12 @@ private slots:
             SQLite::Database db(file.toStdString(), SQLite::OPEN_READWRITE);
             db.exec(sql.toStdString());
         }
+        QString expected = error;
+        if (expected.contains(QLatin1String("%1"))) {
+            SQLite::Database db(file.toStdString(), SQLite::OPEN_READONLY);
+            expected = expected.arg(db.execAndGet("SELECT id FROM accounts WHERE code = 401").getInt64());
+        }
+        const qint64 accounts = book.count("SELECT COUNT(*) FROM accounts");
         const Result<BookFileImport> imported = import_book_file(book.path, file, {});
         if (error.isEmpty()) {
             QVERIFY2(imported, qPrintable(imported.error()));
@@ -462,9 +477,11 @@ private slots:
             QCOMPARE(book.count("SELECT COUNT(*) FROM import_mappings"), 0);
         } else {
             QVERIFY(!imported);
-            QCOMPARE(imported.error(), error);
+            QCOMPARE(imported.error(), expected);
             QCOMPARE(book.count("SELECT COUNT(*) FROM books"), 1);
+            QCOMPARE(book.count("SELECT COUNT(*) FROM accounts"), accounts);
             QCOMPARE(book.count("SELECT COUNT(*) FROM entry_templates"), 4);
+            QCOMPARE(book.count("SELECT COUNT(*) FROM business_shares"), 0);
         }
     }
 
