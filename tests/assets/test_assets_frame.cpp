@@ -210,7 +210,6 @@ private slots:
         input.inputs = QStringLiteral("30000");
         input.income = QStringLiteral("10000");
         QVERIFY(save_growing_cost(book.path, input).kind == AssetSaveOutcome::Kind::Saved);
-        set_today(QDate(2026, 3, 15)); // 2025 is listed as the last year ended
         AssetsFrame frame(nullptr, book.path, 1);
         choose_year(frame, 2025);
         QCOMPARE(frame.growing_model->rowCount(), 2);
