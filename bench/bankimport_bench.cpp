@@ -39,8 +39,13 @@ void import_rows(benchmark::State& state, qint64 entries)
         const QString path = copy_bench_database(entries, target);
         state.ResumeTiming();
         const auto text = decode_statement(bytes);
-        const auto rows = read_statement_rows(split_statement_csv(text->text),
-                                              StatementMapping{StatementMapping::Layout::Columns, 1, 0, 1, 2, 3, 4});
+        const auto split = split_statement_csv(text->text);
+        if (!split) {
+            state.SkipWithError(qPrintable(split.error()));
+            break;
+        }
+        const auto rows =
+            read_statement_rows(split.value(), StatementMapping{StatementMapping::Layout::Columns, 1, 0, 1, 2, 3, 4});
         const auto plan = plan_statement_import(path, 1, 102, rows.value(), rules);
         if (!plan) {
             state.SkipWithError(qPrintable(plan.error()));
