@@ -139,16 +139,22 @@ AssetsFrame::AssetsFrame(QWidget* parent, QString database_path, BookId book)
     page_view->set_column_weights({6, 3, 3, 4, 4, 3, 2, 2, 2, 4, 2, 4, 2, 4, 4, 4});
     column->addWidget(page_view, 3);
 
+    // The year-end entry's button beside the heading, the editing buttons on the line below:
+    // six in one line would not fit beside the navigation on a 1024-pixel-wide screen.
+    auto* growing_heading = new QHBoxLayout;
+    growing_heading->addWidget(new QLabel(QStringLiteral("果樹・牛馬等の育成費用の計算")));
+    growing_entry_button = button(QStringLiteral("育成費用の振替仕訳を作成"));
+    growing_heading->addWidget(growing_entry_button);
+    growing_heading->addStretch(1);
+    column->addLayout(growing_heading);
     auto* growing_row = new QHBoxLayout;
-    growing_row->addWidget(new QLabel(QStringLiteral("果樹・牛馬等の育成費用の計算")));
     add_growing_button = button(QStringLiteral("育成費用の追加..."));
     edit_growing_button = button(QStringLiteral("育成費用の編集..."));
     delete_growing_button = button(QStringLiteral("育成費用の削除"));
     matured_button = button(QStringLiteral("資産として登録..."));
     carry_button = button(QStringLiteral("前年から繰越"));
-    growing_entry_button = button(QStringLiteral("育成費用の振替仕訳を作成"));
-    for (QPushButton* b : {add_growing_button, edit_growing_button, delete_growing_button, matured_button, carry_button,
-                           growing_entry_button})
+    for (QPushButton* b :
+         {add_growing_button, edit_growing_button, delete_growing_button, matured_button, carry_button})
         growing_row->addWidget(b);
     growing_row->addStretch(1);
     column->addLayout(growing_row);
