@@ -10,6 +10,7 @@
 #include "backup/ui/backup_restore_window.h"
 #include "book_generator.h"
 #include "bookfile/ui/book_file_progress_dialog.h"
+#include "common/clock.h"
 #include "common/ui/date_picker_field.h"
 #include "common/ui/theme.h"
 #include "journal/business_share.h"
@@ -84,7 +85,7 @@ int main(int argc, char** argv)
         show(&window);
         save(&window, QStringLiteral("main_window"));
         // "バックアップから復元" with one copy of the sample book.
-        if (const auto copy = make_backup(db_path, QDateTime::currentDateTime()); !copy)
+        if (const auto copy = make_backup(db_path, now()); !copy)
             std::fprintf(stderr, "sample backup: %s\n", qPrintable(copy.error()));
         window.open_backup_restore();
         if (window.backup_restore_window) {
@@ -216,7 +217,7 @@ int main(int argc, char** argv)
                 !deleted)
                 std::fprintf(stderr, "sample deletion: %s\n", qUtf8Printable(deleted.error()));
             HistoryListDialog history(&journal, db_path, 1);
-            history.from_edit->setText(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
+            history.from_edit->setText(today().toString(QStringLiteral("yyyy-MM-dd")));
             history.show_list();
             show(&history);
             for (const int width : {1024, 1100}) {

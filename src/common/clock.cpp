@@ -1,23 +1,58 @@
 #include "common/clock.h"
 
-#include <atomic>
+#include <QMutex>
 
 namespace {
 
-// Julian day number of the set date; 0 when none is set (no date of this program's range
-// has that number). Atomic so that work on another thread reads a whole value.
-std::atomic<qint64> fixed_day{0};
+enum class Setting { System, Running, Stopped };
+
+// Work on other threads (backups, book files) reads the clock too.
+QMutex clock_mutex;
+Setting setting = Setting::System;
+qint64 offset_ms = 0; // Running: added to the system's time
+QDateTime stopped_at; // Stopped: what now() returns
 
 } // namespace
 
+QDateTime now()
+{
+    const QMutexLocker lock(&clock_mutex);
+    switch (setting) {
+    case Setting::Running:
+        return QDateTime::currentDateTime().addMSecs(offset_ms);
+    case Setting::Stopped:
+        return stopped_at;
+    case Setting::System:
+        break;
+    }
+    return QDateTime::currentDateTime();
+}
+
 QDate today()
 {
-    const qint64 day = fixed_day.load(std::memory_order_relaxed);
-    return day != 0 ? QDate::fromJulianDay(day) : QDate::currentDate();
+    return now().date();
 }
 
 std::optional<QDate> set_today(std::optional<QDate> date)
 {
-    const qint64 before = fixed_day.exchange(date && date->isValid() ? date->toJulianDay() : 0);
-    return before != 0 ? std::optional<QDate>(QDate::fromJulianDay(before)) : std::nullopt;
+    const QMutexLocker lock(&clock_mutex);
+    std::optional<QDate> before;
+    if (setting == Setting::Running)
+        before = QDateTime::currentDateTime().addMSecs(offset_ms).date();
+    else if (setting == Setting::Stopped)
+        before = stopped_at.date();
+    if (date && date->isValid()) {
+        setting = Setting::Running;
+        offset_ms = QDateTime::currentDateTime().msecsTo(QDateTime(*date, QTime(12, 0)));
+    } else {
+        setting = Setting::System;
+    }
+    return before;
+}
+
+void set_now(std::optional<QDateTime> moment)
+{
+    const QMutexLocker lock(&clock_mutex);
+    setting = moment && moment->isValid() ? Setting::Stopped : Setting::System;
+    stopped_at = setting == Setting::Stopped ? *moment : QDateTime();
 }

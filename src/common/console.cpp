@@ -1,5 +1,7 @@
 #include "common/console.h"
 
+#include "common/clock.h"
+
 #include <QDateTime>
 #include <QFile>
 #include <QMutex>
@@ -22,8 +24,7 @@ void console_line(const QString& text)
     const QMutexLocker lock(&log_mutex);
     if (!log_file)
         return;
-    const QString line =
-        QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss ")) + text + QLatin1Char('\n');
+    const QString line = now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss ")) + text + QLatin1Char('\n');
     log_file->write(line.toUtf8());
     log_file->flush();
 }

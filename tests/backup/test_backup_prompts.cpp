@@ -4,6 +4,7 @@
 #include "backup/ui/backup_prompts.h"
 #include "backup/ui/backup_restore_window.h"
 #include "bookfile/book_file_export.h"
+#include "common/clock.h"
 #include "common/console.h"
 #include "storage/app_paths.h"
 #include "storage/database_init.h"
@@ -75,7 +76,7 @@ class TestBackupPrompts : public QObject {
 private slots:
     void cleanup()
     {
-        set_backup_clock(std::nullopt);
+        set_now(std::nullopt);
         set_console_log_file(QString());
         qunsetenv("APPDATA");
     }
@@ -387,7 +388,7 @@ private slots:
         TempBook book;
         QVERIFY(make_backup(book.path, at("2020-03-10 09:00")));
         book.add_book_with_chart(QStringLiteral("果樹帳簿"));
-        set_backup_clock(at("2026-12-16 10:00"));
+        set_now(at("2026-12-16 10:00"));
         QVERIFY(QDir().mkpath(QDir(backup_folder(book.path)).filePath("accounting-20261216-100000.db.part")));
         const QByteArray before = bytes_of(book.path);
 

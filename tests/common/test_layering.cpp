@@ -215,20 +215,19 @@ private slots:
         QVERIFY2(lonely.isEmpty(), qPrintable(lonely.join(QStringLiteral("\n"))));
     }
 
-    // The program reads today's date through its clock (common/clock.h), which tests set; only
-    // the clock itself and the stamps of the moment something happens (a log line, a backup)
-    // read the system's. No test reads it: a test that did passed or failed with the day.
+    // The program reads the date and time through its clock (common/clock.h), which tests
+    // set; only the clock itself reads the system's. No test reads it: a test that did passed
+    // or failed with the day.
     void only_the_clock_reads_the_date()
     {
         static const QRegularExpression reads(
             QStringLiteral("QDate::currentDate\\b|QDateTime::currentDateTime\\b|QDateTime::currentSecsSinceEpoch"
                            "|QDateTime::currentMSecsSinceEpoch|QDateTime::currentDateTimeUtc"));
-        const QSet<QString> allowed{QStringLiteral("src/common/clock.cpp"), QStringLiteral("src/common/console.cpp"),
-                                    QStringLiteral("src/backup/ui/backup_prompts.cpp"),
+        const QSet<QString> allowed{QStringLiteral("src/common/clock.cpp"),
                                     QStringLiteral("tests/common/test_layering.cpp")};
         const QDir root(QStringLiteral(TEVERIN_SOURCE_DIR "/.."));
         QStringList found;
-        for (const char* folder : {"src", "tests"}) {
+        for (const char* folder : {"src", "tests", "tools", "bench"}) {
             QDirIterator files(root.filePath(QLatin1String(folder)), {QStringLiteral("*.cpp"), QStringLiteral("*.h")},
                                QDir::Files, QDirIterator::Subdirectories);
             while (files.hasNext()) {

@@ -7,6 +7,7 @@
 #include "backup/backup_store.h"
 #include "backup/ui/backup_prompts.h"
 #include "backup/ui/backup_restore_window.h"
+#include "common/clock.h"
 #include "common/console.h"
 #include "common/ui/background_task.h"
 #include "common/ui/dialogs.h"
@@ -509,7 +510,7 @@ void App::delete_current_book()
     const QString title = QStringLiteral("帳簿の削除");
     const Result<BackupCopy> backup =
         run_in_background(BackgroundTask{this, {}, title, QStringLiteral("バックアップを作成しています...")},
-                          [db_path = db_path, now = backup_clock()] { return make_backup(db_path, now); });
+                          [db_path = db_path, moment = now()] { return make_backup(db_path, moment); });
     if (!backup && !go_on_without_backup(this, backup.error(), QStringLiteral("削除しますか？")))
         return;
     const Status deleted = run_in_background(BackgroundTask{this, {}, title, QStringLiteral("帳簿を削除しています...")},

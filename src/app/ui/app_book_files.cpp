@@ -4,6 +4,7 @@
 #include "bookfile/book_file_export.h"
 #include "bookfile/book_file_import.h"
 #include "bookfile/ui/book_file_progress_dialog.h"
+#include "common/clock.h"
 #include "common/console.h"
 #include "common/ui/background_task.h"
 #include "common/ui/dialogs.h"
@@ -31,7 +32,7 @@ void App::_on_open()
                                  true);
         // The import asks before it opens its transaction, so the copy reads the book as it
         // is; without a copy the book is replaced only when the user says so once more.
-        return replace && backup_before_change(this, db_path, backup_clock(), QStringLiteral("置き換えますか？"));
+        return replace && backup_before_change(this, db_path, now(), QStringLiteral("置き換えますか？"));
     };
     const Result<BookFileImport> imported = [&] {
         BackgroundWait wait(BackgroundTask{this, {}, {}, {}});

@@ -2,6 +2,7 @@
 
 #include "backup/ui/backup_prompts.h"
 #include "bookfile/ui/book_file_progress_dialog.h"
+#include "common/clock.h"
 #include "common/console.h"
 #include "common/ui/dialogs.h"
 #include "storage/app_paths.h"
@@ -96,9 +97,9 @@ std::unique_ptr<QLockFile> prepare_storage()
     initialize_database(DB_PATH);
     // Before the migration: a damaged file is replaced by a good copy first, and the daily
     // copy keeps the database as it was before the migration changes it.
-    const QDateTime now = backup_clock();
-    if (offer_restore_when_damaged(DB_PATH, now))
-        backup_at_start(DB_PATH, now);
+    const QDateTime started = now();
+    if (offer_restore_when_damaged(DB_PATH, started))
+        backup_at_start(DB_PATH, started);
     if (!bring_database_up_to_date(DB_PATH))
         return nullptr;
     return lock;

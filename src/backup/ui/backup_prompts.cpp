@@ -28,22 +28,6 @@ void warn_backup_not_made(QWidget* owner, const QString& error)
     dialogs().warning(owner, backup_title, text);
 }
 
-namespace {
-
-std::optional<QDateTime> fixed_backup_clock;
-
-} // namespace
-
-QDateTime backup_clock()
-{
-    return fixed_backup_clock.value_or(QDateTime::currentDateTime());
-}
-
-void set_backup_clock(std::optional<QDateTime> now)
-{
-    fixed_backup_clock = std::move(now);
-}
-
 bool go_on_without_backup(QWidget* owner, const QString& reason, const QString& question)
 {
     console_line(QStringLiteral("バックアップを作成できませんでした: %1").arg(reason));

@@ -7,13 +7,6 @@
 
 class QWidget;
 
-// The clock of the backups: the local time now, unless set_backup_clock fixed it.
-QDateTime backup_clock();
-
-// Fixes what backup_clock returns until it is called again; std::nullopt goes back to the
-// local time now. Tests set the time their copies are named after.
-void set_backup_clock(std::optional<QDateTime> now);
-
 // At start-up: the daily copy of the database at `db_path` (none when one of today exists).
 // A copy that cannot be made is printed and shown as the warning "バックアップ"; the
 // program goes on.

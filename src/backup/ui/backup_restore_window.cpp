@@ -2,6 +2,7 @@
 
 #include "backup/backup_store.h"
 #include "backup/ui/backup_prompts.h"
+#include "common/clock.h"
 #include "common/ui/background_task.h"
 #include "common/ui/dialogs.h"
 #include "common/ui/theme.h"
@@ -103,8 +104,8 @@ void BackupRestoreWindow::restore_selected()
             on_gui_thread_and_wait(wait, std::function<bool(const QString&)>([this](const QString& reason) {
                                        return go_on_without_backup(this, reason, QStringLiteral("復元しますか？"));
                                    }));
-        return run_in_background(wait, [db_path = m_db_path, path, now = backup_clock(), without_copy] {
-            return restore_backup(db_path, path, now, without_copy);
+        return run_in_background(wait, [db_path = m_db_path, path, moment = now(), without_copy] {
+            return restore_backup(db_path, path, moment, without_copy);
         });
     }();
     if (!done) {
