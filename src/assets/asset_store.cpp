@@ -207,6 +207,33 @@ std::optional<qint64> entry_account(SQLite::Database& db, const BookId& book_id,
     return std::nullopt;
 }
 
+QString year_end(int year)
+{
+    return QStringLiteral("%1-12-31").arg(year, 4, 10, QLatin1Char('0'));
+}
+
+// A year-end entry not written, and why.
+DepreciationEntryOutcome entry_failure(DepreciationEntryOutcome::Kind kind, const QString& message)
+{
+    DepreciationEntryOutcome outcome;
+    outcome.kind = kind;
+    outcome.message = message;
+    return outcome;
+}
+
+// The book's year-end entry of `year` with that description (the lowest id), if any.
+std::optional<qint64> year_end_entry(SQLite::Database& db, const BookId& book_id, int year, const QString& description)
+{
+    SQLite::Statement same(db, "SELECT id FROM journal_entries WHERE book_id = ? AND entry_date = ? "
+                               "AND description = ? ORDER BY id LIMIT 1");
+    bind_book(same, 1, book_id);
+    same.bind(2, utf8(year_end(year)));
+    same.bind(3, utf8(description));
+    if (same.executeStep())
+        return same.getColumn(0).getInt64();
+    return std::nullopt;
+}
+
 std::optional<qint64> stored_entry(SQLite::Database& db, const BookId& book_id, int year)
 {
     SQLite::Statement query(db, "SELECT d.entry_id FROM depreciation_entries d "
@@ -218,14 +245,7 @@ std::optional<qint64> stored_entry(SQLite::Database& db, const BookId& book_id, 
         return query.getColumn(0).getInt64();
     // A book read from a file keeps the entry but not the record of it: the register's
     // entry is known by its date and description.
-    SQLite::Statement same(db, "SELECT id FROM journal_entries WHERE book_id = ? AND entry_date = ? "
-                               "AND description = ? ORDER BY id LIMIT 1");
-    bind_book(same, 1, book_id);
-    same.bind(2, utf8(QStringLiteral("%1-12-31").arg(year, 4, 10, QLatin1Char('0'))));
-    same.bind(3, utf8(depreciation_entry_description(year)));
-    if (same.executeStep())
-        return same.getColumn(0).getInt64();
-    return std::nullopt;
+    return year_end_entry(db, book_id, year, depreciation_entry_description(year));
 }
 
 // An account the 育成費用 entry needs, and how it is added when the book lacks it.
@@ -250,21 +270,10 @@ struct AccountToAdd {
 struct GrowingDraft {
     JournalEntryInput input;
     std::vector<AccountToAdd> to_add;
+    std::map<qint64, QString> names; // each account's name, as the book has it or will have it
     QStringList lines;
     QStringList added;
 };
-
-std::optional<qint64> stored_growing_entry(SQLite::Database& db, const BookId& book_id, int year)
-{
-    SQLite::Statement query(db, "SELECT id FROM journal_entries WHERE book_id = ? AND entry_date = ? "
-                                "AND description = ? ORDER BY id LIMIT 1");
-    bind_book(query, 1, book_id);
-    query.bind(2, utf8(QStringLiteral("%1-12-31").arg(year, 4, 10, QLatin1Char('0'))));
-    query.bind(3, utf8(growing_entry_description(year)));
-    if (query.executeStep())
-        return query.getColumn(0).getInt64();
-    return std::nullopt;
-}
 
 // The code of the account, found or to be added (at its preferred code or the next one
 // free in the book and not taken by another account of the draft).
@@ -272,8 +281,10 @@ qint64 growing_account_code(SQLite::Database& db, const BookId& book_id, const G
                             GrowingDraft& draft, std::set<qint64>& reserved)
 {
     const QString name = QString::fromUtf8(account.name);
-    if (const auto found = entry_account_of(db, book_id, account.line_key, name))
+    if (const auto found = entry_account_of(db, book_id, account.line_key, name)) {
+        draft.names[found->code] = found->name;
         return found->code;
+    }
     for (const AccountToAdd& planned : draft.to_add)
         if (planned.account == &account)
             return planned.code;
@@ -290,6 +301,7 @@ qint64 growing_account_code(SQLite::Database& db, const BookId& book_id, const G
     }
     reserved.insert(code);
     draft.to_add.push_back({&account, code});
+    draft.names[code] = name;
     draft.added.append(QStringLiteral("勘定科目「%1」（%2）を追加します。")
                            .arg(account_label(code, name), line_label(QString::fromLatin1(account.line_key))));
     return code;
@@ -298,11 +310,8 @@ qint64 growing_account_code(SQLite::Database& db, const BookId& book_id, const G
 std::variant<GrowingDraft, DepreciationEntryOutcome> draft_growing_entry(SQLite::Database& db, const BookId& book_id,
                                                                          int year)
 {
-    DepreciationEntryOutcome failure;
-    if (!book_exists(db, book_id)) {
-        failure.kind = DepreciationEntryOutcome::Kind::BookGone;
-        return failure;
-    }
+    if (!book_exists(db, book_id))
+        return entry_failure(DepreciationEntryOutcome::Kind::BookGone, {});
     SQLite::Statement sums(db, "SELECT COALESCE(SUM(seedlings + inputs - income), 0), COALESCE(SUM(matured), 0) "
                                "FROM growing_costs WHERE book_id = ? AND year = ?");
     bind_book(sums, 1, book_id);
@@ -310,18 +319,16 @@ std::variant<GrowingDraft, DepreciationEntryOutcome> draft_growing_entry(SQLite:
     sums.executeStep();
     const qint64 added = sums.getColumn(0).getInt64();
     const qint64 matured = sums.getColumn(1).getInt64();
-    if (added == 0 && matured == 0) {
-        failure.kind = DepreciationEntryOutcome::Kind::NothingToPost;
-        failure.message = QStringLiteral("%1年分の育成費用の振替はありません。").arg(year);
-        return failure;
-    }
+    if (added == 0 && matured == 0)
+        return entry_failure(DepreciationEntryOutcome::Kind::NothingToPost,
+                             QStringLiteral("%1年分の育成費用の振替はありません。").arg(year));
 
     GrowingDraft draft;
     std::set<qint64> reserved;
     JournalEntryInput& input = draft.input;
-    input.entry_id = stored_growing_entry(db, book_id, year);
+    input.entry_id = year_end_entry(db, book_id, year, growing_entry_description(year));
     input.book_id = book_id;
-    input.date = QStringLiteral("%1-12-31").arg(year, 4, 10, QLatin1Char('0'));
+    input.date = year_end(year);
     input.description = growing_entry_description(year);
     std::vector<std::pair<qint64, qint64>> debits; // code, amount
     std::vector<std::pair<qint64, qint64>> credits;
@@ -336,31 +343,15 @@ std::variant<GrowingDraft, DepreciationEntryOutcome> draft_growing_entry(SQLite:
         debits.push_back({orchard, matured});
         credits.push_back({immature, matured});
     }
-    // The confirmation names each account as the book has it or will have it.
-    std::map<qint64, QString> names;
-    SQLite::Statement name(db, "SELECT name FROM accounts WHERE book_id = ? AND code = ?");
-    for (const auto& side : {debits, credits}) {
-        for (const auto& [code, amount] : side) {
-            if (names.count(code))
-                continue;
-            for (const AccountToAdd& planned : draft.to_add)
-                if (planned.code == code)
-                    names[code] = QString::fromUtf8(planned.account->name);
-            if (names.count(code))
-                continue;
-            bind_book(name, 1, book_id);
-            name.bind(2, static_cast<int64_t>(code));
-            names[code] = name.executeStep() ? text_of(name.getColumn(0)) : QString();
-            name.reset();
-        }
-    }
     for (const auto& [code, amount] : debits) {
         input.debit_lines.append({QString::number(code), QString::number(amount)});
-        draft.lines.append(QStringLiteral("(借) %1 %2").arg(account_label(code, names[code]), comma_grouped(amount)));
+        draft.lines.append(
+            QStringLiteral("(借) %1 %2").arg(account_label(code, draft.names[code]), comma_grouped(amount)));
     }
     for (const auto& [code, amount] : credits) {
         input.credit_lines.append({QString::number(code), QString::number(amount)});
-        draft.lines.append(QStringLiteral("(貸) %1 %2").arg(account_label(code, names[code]), comma_grouped(amount)));
+        draft.lines.append(
+            QStringLiteral("(貸) %1 %2").arg(account_label(code, draft.names[code]), comma_grouped(amount)));
     }
     return draft;
 }
@@ -513,18 +504,12 @@ QString depreciation_entry_description(int year)
 
 DepreciationEntryOutcome write_depreciation_entry(const QString& db_path, const BookId& book_id, int year)
 {
-    DepreciationEntryOutcome result;
-    const auto fail = [&](DepreciationEntryOutcome::Kind kind, const QString& message) {
-        result.kind = kind;
-        result.message = message;
-        return result;
-    };
     JournalEntryInput input;
     std::vector<qint64> covered;
     try {
         SQLite::Database db = open_database(db_path);
         if (!book_exists(db, book_id))
-            return fail(DepreciationEntryOutcome::Kind::BookGone, {});
+            return entry_failure(DepreciationEntryOutcome::Kind::BookGone, {});
         const std::vector<AssetRecord> assets = assets_in(db, book_id);
         std::map<qint64, qint64> credits; // account code -> Σト
         qint64 expense = 0;
@@ -543,22 +528,22 @@ DepreciationEntryOutcome write_depreciation_entry(const QString& db_path, const 
             covered.push_back(record.figures.id);
         }
         if (credits.empty())
-            return fail(DepreciationEntryOutcome::Kind::NothingToPost,
-                        QStringLiteral("%1年分の償却費はありません。").arg(year));
+            return entry_failure(DepreciationEntryOutcome::Kind::NothingToPost,
+                                 QStringLiteral("%1年分の償却費はありません。").arg(year));
         const auto expense_code = entry_account(db, book_id, "APF00320", QStringLiteral("減価償却費"));
         if (!expense_code)
-            return fail(DepreciationEntryOutcome::Kind::MissingAccount,
-                        QStringLiteral("勘定科目「減価償却費」が見つかりません。"));
+            return entry_failure(DepreciationEntryOutcome::Kind::MissingAccount,
+                                 QStringLiteral("勘定科目「減価償却費」が見つかりません。"));
         std::optional<qint64> drawings_code;
         if (private_part > 0) {
             drawings_code = entry_account(db, book_id, "BS_OWNER_DRAWINGS", QStringLiteral("事業主貸"));
             if (!drawings_code)
-                return fail(DepreciationEntryOutcome::Kind::MissingAccount,
-                            QStringLiteral("勘定科目「事業主貸」が見つかりません。"));
+                return entry_failure(DepreciationEntryOutcome::Kind::MissingAccount,
+                                     QStringLiteral("勘定科目「事業主貸」が見つかりません。"));
         }
         input.entry_id = stored_entry(db, book_id, year);
         input.book_id = book_id;
-        input.date = QStringLiteral("%1-12-31").arg(year, 4, 10, QLatin1Char('0'));
+        input.date = year_end(year);
         input.description = depreciation_entry_description(year);
         if (expense > 0)
             input.debit_lines.append({QString::number(*expense_code), QString::number(expense)});
@@ -567,7 +552,7 @@ DepreciationEntryOutcome write_depreciation_entry(const QString& db_path, const 
         for (const auto& [code, amount] : credits)
             input.credit_lines.append({QString::number(code), QString::number(amount)});
     } catch (const std::exception& error) {
-        return fail(DepreciationEntryOutcome::Kind::DatabaseError, error_text(error));
+        return entry_failure(DepreciationEntryOutcome::Kind::DatabaseError, error_text(error));
     }
 
     const JournalSaveOutcome saved =
@@ -760,12 +745,6 @@ GrowingEntryPlan plan_growing_entry(const QString& db_path, const BookId& book_i
 
 DepreciationEntryOutcome write_growing_entry(const QString& db_path, const BookId& book_id, int year)
 {
-    DepreciationEntryOutcome result;
-    const auto fail = [&](DepreciationEntryOutcome::Kind kind, const QString& message) {
-        result.kind = kind;
-        result.message = message;
-        return result;
-    };
     GrowingDraft draft;
     try {
         SQLite::Database db = open_database(db_path);
@@ -774,7 +753,7 @@ DepreciationEntryOutcome write_growing_entry(const QString& db_path, const BookI
             return *failure;
         draft = std::move(std::get<GrowingDraft>(drafted));
     } catch (const std::exception& error) {
-        return fail(DepreciationEntryOutcome::Kind::DatabaseError, error_text(error));
+        return entry_failure(DepreciationEntryOutcome::Kind::DatabaseError, error_text(error));
     }
 
     const JournalSaveOutcome saved = save_journal_entry_around(
