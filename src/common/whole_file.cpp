@@ -64,6 +64,12 @@ Status write_whole_file(const QString& path, const std::function<Status(QIODevic
     return Status::ok();
 }
 
+Status device_failure(const QIODevice& device, const QString& otherwise)
+{
+    const auto* file = qobject_cast<const QFileDevice*>(&device);
+    return Status::fail(file && file->error() != QFileDevice::NoError ? file->errorString() : otherwise);
+}
+
 QString unused_temporary_path(const QString& target)
 {
     const QFileInfo info(target);

@@ -28,6 +28,10 @@ QString link_end(const QString& path);
 // "No space left on device"). `path` is first checked by check_whole_file_target.
 Status write_whole_file(const QString& path, const std::function<Status(QIODevice& device)>& write);
 
+// Why a writer that drew onto `device` (a PDF, a picture) failed: the file's own error when
+// it refused the bytes, else `otherwise` (the drawing itself failed).
+Status device_failure(const QIODevice& device, const QString& otherwise);
+
 // A name beside `target` that nothing uses yet, hidden (".{name}.{random}.tmp") so that one a
 // crash leaves behind does not clutter the user's folder.
 QString unused_temporary_path(const QString& target);

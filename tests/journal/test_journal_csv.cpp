@@ -242,10 +242,8 @@ private slots:
             book.add_entry(1, QStringLiteral("2024-01-%1").arg(day, 2, 10, QLatin1Char('0')), QStringLiteral("売上"),
                            {{"debit", 101, day}, {"credit", 401, day}});
         const QString path = disk.file_path(QStringLiteral("full.csv"));
-        QByteArray before(3800, 'x');
-        for (qsizetype i = 0; i < before.size(); i += 100)
-            before[i] = '\n';
-        write_file(path, before);
+        const QByteArray before = disk.put_earlier_file(QStringLiteral("full.csv"));
+        QVERIFY(!before.isEmpty());
         QVERIFY(disk.fill());
         JournalFrame frame(nullptr, DB_PATH, 1);
         FakeDialogs fake;
@@ -257,9 +255,7 @@ private slots:
                  QStringLiteral("error|エクスポートエラー|ファイルの書き込み中にエラーが発生しました: ") + path
                      + QStringLiteral(": No space left on device"));
         QVERIFY(read_file(path) == before);
-        QCOMPARE(QDir(disk.path())
-                     .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name),
-                 QStringList({QStringLiteral("filler"), QStringLiteral("full.csv")}));
+        QCOMPARE(disk.names(), QStringList({QStringLiteral("filler"), QStringLiteral("full.csv")}));
     }
 
     void export_without_a_book_data()

@@ -65,6 +65,26 @@ public:
         return m_dir.filePath(name);
     }
 
+    // Writes the file `name` of 3,800 bytes (38 lines), as an earlier export would have left
+    // it, and returns what it holds; empty when it could not be written.
+    QByteArray put_earlier_file(const QString& name) const
+    {
+        QByteArray bytes(3800, 'x');
+        for (qsizetype i = 0; i < bytes.size(); i += 100)
+            bytes[i] = '\n';
+        QFile file(file_path(name));
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+            return {};
+        return bytes;
+    }
+
+    // The names of everything in the file system, hidden ones too, sorted.
+    QStringList names() const
+    {
+        return QDir(path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                      QDir::Name);
+    }
+
     // Takes every byte that is left into the file "filler", so the next write meets a full
     // disk. False when the disk did not fill up.
     bool fill() const

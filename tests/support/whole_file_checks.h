@@ -54,14 +54,9 @@ inline WholeFileRefusals check_whole_file_refusals(const QString& name,
         result.skipped.append(disk.why_not);
     } else {
         const QString path = disk.file_path(name);
-        QByteArray before(3800, 'x');
-        for (qsizetype i = 0; i < before.size(); i += 100)
-            before[i] = '\n';
-        {
-            QFile file(path);
-            if (!file.open(QIODevice::WriteOnly) || file.write(before) != before.size())
-                result.faults.append(QStringLiteral("full disk: the earlier file could not be written"));
-        }
+        const QByteArray before = disk.put_earlier_file(name);
+        if (before.isEmpty())
+            result.faults.append(QStringLiteral("full disk: the earlier file could not be written"));
         if (!disk.fill())
             result.faults.append(QStringLiteral("full disk: the disk did not fill up"));
         const Status saved = save(path);
@@ -72,8 +67,8 @@ inline WholeFileRefusals check_whole_file_refusals(const QString& name,
             result.faults.append(QStringLiteral("full disk: \"%1\", not \"%2\"").arg(saved.error(), expected));
         if (bytes_of(path) != before)
             result.faults.append(QStringLiteral("full disk: the earlier file changed"));
-        if (names_in(disk.path()) != QStringList({QStringLiteral("filler"), name}))
-            result.faults.append(QStringLiteral("full disk: left ") + names_in(disk.path()).join(u' '));
+        if (disk.names() != QStringList({QStringLiteral("filler"), name}))
+            result.faults.append(QStringLiteral("full disk: left ") + disk.names().join(u' '));
     }
 
 #ifndef Q_OS_UNIX

@@ -2,7 +2,6 @@
 
 #include "common/whole_file.h"
 
-#include <QFileDevice>
 #include <QPdfWriter>
 
 Status write_pdf_file(const QString& path, const QString& title, const std::function<bool(QPagedPaintDevice*)>& paint)
@@ -16,12 +15,6 @@ Status write_pdf_file(const QString& path, const QString& title, const std::func
             writer.setCreator(QStringLiteral("Teverin"));
             painted = paint(&writer);
         }
-        if (painted)
-            return Status::ok();
-        // A file that refused the bytes says why; else the painting itself failed.
-        const auto* file = qobject_cast<const QFileDevice*>(&device);
-        return Status::fail(file && file->error() != QFileDevice::NoError
-                                ? file->errorString()
-                                : QStringLiteral("PDFを作成できませんでした。"));
+        return painted ? Status::ok() : device_failure(device, QStringLiteral("PDFを作成できませんでした。"));
     });
 }

@@ -12,7 +12,6 @@
 #include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
-#include <QFileDevice>
 #include <QGraphicsLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -244,13 +243,8 @@ Status MonthlyView::save_chart_png(const QString& path) const
         chart->resize(shown_size);
     }
     return write_whole_file(path, [&image](QIODevice& device) {
-        if (image.save(&device, "PNG"))
-            return Status::ok();
-        // A file that refused the bytes says why; else the image could not be encoded.
-        const auto* file = qobject_cast<const QFileDevice*>(&device);
-        return Status::fail(file && file->error() != QFileDevice::NoError
-                                ? file->errorString()
-                                : QStringLiteral("PNGを作成できませんでした。"));
+        return image.save(&device, "PNG") ? Status::ok()
+                                          : device_failure(device, QStringLiteral("PNGを作成できませんでした。"));
     });
 }
 
