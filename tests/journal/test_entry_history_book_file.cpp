@@ -110,6 +110,20 @@ QStringList history_input_times(const QString& db_path, qint64 entry_id)
 
 const auto replace_any = [](const QString&) { return true; };
 
+// Saves the book (named book_name) to the file `file_name` beside the database and opens
+// that file into a fresh database: the history rows the book has there, to compare with
+// the book's own.
+QStringList history_through_a_file(const TempBook& db, qint64 book, const QString& file_name)
+{
+    const QString file = db.file_in_dir(file_name);
+    if (!export_book_file(db.path, book, book_name, file))
+        return {QStringLiteral("<not saved>")};
+    TempBook elsewhere;
+    if (!import_book_file(elsewhere.path, file, replace_any))
+        return {QStringLiteral("<not opened>")};
+    return history_rows(elsewhere.path, book_id_of(elsewhere, book_name));
+}
+
 } // namespace
 
 class TestEntryHistoryBookFile : public QObject {
@@ -198,11 +212,7 @@ private slots:
         QCOMPARE(versions_of(db.path, deleted_id), expected_gone);
 
         // Out again and back once more: the same history.
-        const QString second = db.file_in_dir(QStringLiteral("二度目.accbook"));
-        QVERIFY(export_book_file(db.path, book, book_name, second));
-        TempBook third;
-        QVERIFY(import_book_file(third.path, second, [](const QString&) { return true; }));
-        QCOMPARE(history_rows(third.path, book_id_of(third, book_name)), history_rows(db.path, book));
+        QCOMPARE(history_through_a_file(db, book, QStringLiteral("二度目.accbook")), history_rows(db.path, book));
     }
 
     void open_over_a_changed_book_keeps_its_changes_data()
@@ -283,11 +293,7 @@ private slots:
         QCOMPARE(versions_of(db.path, added), QStringList({as_deleted(added_before.at(0), at, times_before.at(1))}));
 
         // Saved and opened again elsewhere, the book brings all of it.
-        const QString again = db.file_in_dir(QStringLiteral("再保存.accbook"));
-        QVERIFY(export_book_file(db.path, book, book_name, again));
-        TempBook other;
-        QVERIFY(import_book_file(other.path, again, replace_any));
-        QCOMPARE(history_rows(other.path, book_id_of(other, book_name)), history_rows(db.path, book));
+        QCOMPARE(history_through_a_file(db, book, QStringLiteral("再保存.accbook")), history_rows(db.path, book));
     }
 
     void input_times_survive_save_and_open_data()
